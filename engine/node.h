@@ -1,0 +1,195 @@
+// Scene-graph node: transform, children ordered by local z-order, tags, the enter/exit life
+// cycle, and the node's own actions and timers.
+//
+// Transform (node to parent): translate(position) * rotate(rotation, clockwise) *
+// scale(scaleX, scaleY) * translate(-anchor * contentSize). Layers and scenes override
+// nodeToParentTransform so that position is their bottom-left corner while they still scale and
+// rotate about their anchor (see Layer).
+//
+// Drawing: visit() draws children of negative z-order, then the node itself (draw()), then the
+// remaining children; equal z-orders keep the order of addition. Invisible nodes skip their
+// subtree. Opacity and tint belong to the node alone.
+//
+// Life cycle: a node added under a running node enters (onEnter, running() becomes true, its
+// actions and timers start counting); removal makes it exit (onExit). Removing with clean-up also
+// stops its actions and timers.
+#pragma once
+
+#include "engine/math.h"
+#include "engine/ref.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Action;
+class DrawContext; // defined by the renderer
+class Scene;
+
+constexpr int kNoTag = -1;
+
+class Node : public Ref {
+public:
+    static Node* create();
+    ~Node() override;
+
+    // --- hierarchy --------------------------------------------------------------------------
+    void addChild(Node* child);
+    void addChild(Node* child, int zOrder);
+    void addChild(Node* child, int zOrder, int tag);
+    Node* getChildByTag(int tag) const; // first child with the tag, or nullptr
+    // Removal of a node that is not a child does nothing. cleanup stops actions and timers.
+    void removeChild(Node* child, bool cleanup = true);
+    void removeChildByTag(int tag, bool cleanup = true);
+    void removeAllChildren(bool cleanup = true);
+    void removeFromParent(bool cleanup = true);
+    void reorderChild(Node* child, int zOrder);
+    const std::vector<Node*>& children() const { return children_; } // in drawing order
+    Node* parent() const { return parent_; }
+    // Parent with a run-time type check: nullptr when absent or of another type.
+    template <class T> T* parentAs() const { return dynamic_cast<T*>(parent_); }
+    Scene* scene() const; // the scene this node is in, or nullptr
+
+    int zOrder() const { return zOrder_; }
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+
+    // --- geometry ---------------------------------------------------------------------------
+    Vec2 position() const { return position_; }
+    void setPosition(Vec2 p);
+    void setPosition(float x, float y) { setPosition({x, y}); }
+    Vec2 anchorPoint() const { return anchor_; }
+    void setAnchorPoint(Vec2 a);
+    float scaleX() const { return scaleX_; }
+    float scaleY() const { return scaleY_; }
+    // The single scale; meaningful when both axes agree (returns scaleX).
+    float scale() const { return scaleX_; }
+    void setScale(float s);
+    void setScale(float sx, float sy);
+    void setScaleX(float sx);
+    void setScaleY(float sy);
+    float rotation() const { return rotation_; } // degrees, clockwise
+    void setRotation(float degrees);
+    Size contentSize() const { return contentSize_; }
+    virtual void setContentSize(Size s);
+
+    virtual Affine nodeToParentTransform() const;
+    Affine parentToNodeTransform() const { return nodeToParentTransform().inverted(); }
+    Affine nodeToWorldTransform() const;
+    Affine worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }
+    Vec2 convertToNodeSpace(Vec2 worldPoint) const;
+    Vec2 convertToWorldSpace(Vec2 nodePoint) const;
+    // Axis-aligned box of (0,0)-(contentSize) under nodeToParentTransform, in parent space.
+    Rect boundingBox() const;
+
+    // --- look -------------------------------------------------------------------------------
+    bool isVisible() const { return visible_; }
+    void setVisible(bool v) { visible_ = v; }
+    uint8_t opacity() const { return opacity_; }
+    virtual void setOpacity(uint8_t o) { opacity_ = o; }
+    Color3 color() const { return color_; }
+    virtual void setColor(Color3 c) { color_ = c; }
+
+    // --- life cycle -------------------------------------------------------------------------
+    virtual void onEnter();
+    virtual void onExit();
+    bool isRunning() const { return running_; }
+    // Stops actions and timers of this node and (recursively) its children.
+    void cleanup();
+
+    // --- actions ----------------------------------------------------------------------------
+    Action* runAction(Action* action); // returns the action
+    void stopAllActions();
+    void stopAction(Action* action);
+    size_t numberOfRunningActions() const;
+
+    // --- timers -----------------------------------------------------------------------------
+    using TimerFn = std::function<void(float dt)>;
+    // Calls fn every `interval` seconds (0: every frame), `repeat` extra times after the first
+    // (kRepeatForever for ever), the first call `delay` seconds after scheduling.
+    static constexpr uint32_t kRepeatForever = 0xffffffffu;
+    void schedule(TimerFn fn, const std::string& key, float interval = 0,
+                  uint32_t repeat = kRepeatForever, float delay = 0);
+    void scheduleOnce(TimerFn fn, const std::string& key, float delay);
+    void unschedule(const std::string& key); // no-op when not scheduled
+    bool isScheduled(const std::string& key) const;
+    void unscheduleAll();
+    // Per-frame update(dt) while running.
+    void scheduleUpdate();
+    void unscheduleUpdate();
+    virtual void update(float dt) { (void)dt; }
+
+    // --- drawing ----------------------------------------------------------------------------
+    // Draws the subtree with `parentToTarget` as the transform of the parent's space.
+    virtual void visit(DrawContext& ctx, const Affine& parentToTarget);
+    // Draws this node alone; `toTarget` maps node space to the target. Plain nodes draw nothing.
+    virtual void draw(DrawContext& ctx, const Affine& toTarget) {
+        (void)ctx;
+        (void)toTarget;
+    }
+
+protected:
+    Node();
+    void sortChildrenIfNeeded() const;
+
+    Vec2 position_;
+    Vec2 anchor_;
+    float scaleX_ = 1, scaleY_ = 1;
+    float rotation_ = 0;
+    Size contentSize_;
+    bool visible_ = true;
+    uint8_t opacity_ = 255;
+    Color3 color_;
+
+private:
+    friend class Director;
+    Node* parent_ = nullptr;
+    mutable std::vector<Node*> children_; // retained
+    mutable bool childrenDirty_ = false;
+    int zOrder_ = 0;
+    uint64_t orderOfArrival_ = 0;
+    int tag_ = kNoTag;
+    std::string name_;
+    bool running_ = false;
+    bool updateScheduled_ = false;
+};
+
+// A layer: content size = design size, position = bottom-left corner, anchor (0.5, 0.5) about
+// which it scales and rotates.
+class Layer : public Node {
+public:
+    static Layer* create();
+    // Initialisation hook for derived layers; returns false on failure.
+    virtual bool init();
+    Affine nodeToParentTransform() const override;
+
+protected:
+    Layer();
+};
+
+// The root of a running screen; behaves like a layer.
+class Scene : public Layer {
+public:
+    static Scene* create();
+
+protected:
+    Scene() = default;
+};
+
+// Creates T with `new (std::nothrow)`, runs init(), autoreleases; nullptr on failure.
+template <class T, class... Args> T* createNode(Args&&... args) {
+    T* t = new (std::nothrow) T(std::forward<Args>(args)...);
+    if (t && t->init()) {
+        t->autorelease();
+        return t;
+    }
+    delete t;
+    return nullptr;
+}
+
+} // namespace engine
