@@ -1,0 +1,27 @@
+// File service: the asset search path, the writable directory and small file operations.
+// Pictures, sounds, fonts and particle descriptions are all found through fullPathForFile.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Folders searched, in order, for relative file names (the asset folder first).
+void setAssetSearchPath(std::vector<std::string> folders);
+const std::vector<std::string>& assetSearchPath();
+// An absolute path is returned as it is; a relative name is looked up in the search path.
+// Returns "" when the file is found nowhere.
+std::string fullPathForFile(const std::string& name);
+
+// The writable directory always ends with '/'; setting it creates it if missing.
+// Returns false (and logs) when it cannot be created.
+bool setWritableDirectory(const std::string& path);
+const std::string& writableDirectory();
+
+bool fileExists(const std::string& path);
+bool removeFile(const std::string& path); // false when absent or not removable
+// Whole file into memory; false when unreadable.
+bool readFile(const std::string& path, std::vector<unsigned char>& out);
+
+} // namespace engine
