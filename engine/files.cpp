@@ -1,0 +1,112 @@
+#include "engine/files.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string>& searchPath() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+std::string& writableDir() {
+    static std::string dir = [] {
+        std::error_code ec;
+        fs::path p = fs::temp_directory_path(ec);
+        std::string s = ec ? std::string("./") : p.string();
+        if (s.empty() || s.back() != '/') s += '/';
+        return s;
+    }();
+    return dir;
+}
+
+void fileLog(const std::string& line) {
+    std::fprintf(stderr, "files: %s\n", line.c_str());
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+} // namespace
+
+void setAssetSearchPath(std::vector<std::string> folders) {
+    for (std::string& f : folders)
+        if (!f.empty() && f.back() != '/') f += '/';
+    searchPath() = std::move(folders);
+}
+
+const std::vector<std::string>& assetSearchPath() {
+    return searchPath();
+}
+
+std::string fullPathForFile(const std::string& name) {
+    if (name.empty()) return "";
+    if (name.front() == '/') return name;
+    for (const std::string& folder : searchPath()) {
+        std::string candidate = folder + name;
+        if (isRegularFile(candidate)) return candidate;
+    }
+    // Relative to the working directory as a last resort.
+    if (isRegularFile(name)) return name;
+    return "";
+}
+
+bool setWritableDirectory(const std::string& path) {
+    if (path.empty()) {
+        fileLog("writable directory: empty path");
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec || !fs::is_directory(path, ec)) {
+        fileLog("cannot create writable directory " + path);
+        return false;
+    }
+    std::string dir = path;
+    if (dir.back() != '/') dir += '/';
+    writableDir() = std::move(dir);
+    return true;
+}
+
+const std::string& writableDirectory() {
+    return writableDir();
+}
+
+bool fileExists(const std::string& path) {
+    return isRegularFile(path);
+}
+
+bool removeFile(const std::string& path) {
+    if (!isRegularFile(path)) return false;
+    std::error_code ec;
+    return fs::remove(path, ec) && !ec;
+}
+
+bool readFile(const std::string& path, std::vector<unsigned char>& out) {
+    out.clear();
+    if (!isRegularFile(path)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = true;
+    unsigned char buf[65536];
+    for (;;) {
+        size_t n = std::fread(buf, 1, sizeof buf, f);
+        out.insert(out.end(), buf, buf + n);
+        if (n < sizeof buf) {
+            ok = !std::ferror(f);
+            break;
+        }
+    }
+    std::fclose(f);
+    if (!ok) out.clear();
+    return ok;
+}
+
+} // namespace engine
