@@ -1,0 +1,201 @@
+#include "engine/audio.h"
+
+#include "engine/files.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace engine {
+
+namespace {
+
+void audioLog(const std::string& line) {
+    std::fprintf(stderr, "audio: %s\n", line.c_str());
+}
+
+float clampVolume(float v) {
+    return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
+} // NaN -> 0
+
+struct AudioState {
+    std::unique_ptr<AudioBackend> backend = std::make_unique<RecordingAudio>();
+    AudioObserver observer;
+    float musicVolume = 1, effectsVolume = 1;
+};
+
+AudioState& state() {
+    static AudioState s;
+    return s;
+}
+
+// The readable file a sound name stands for, or "" (after one log line).
+std::string resolveSound(const std::string& file) {
+    std::string path = fullPathForFile(file);
+    if (path.empty()) {
+        audioLog("sound file not found: " + file);
+        return "";
+    }
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        return path;
+    }
+    audioLog("sound file unreadable: " + file);
+    return "";
+}
+
+void notifyVolume() {
+    AudioState& s = state();
+    if (s.observer.volumeSet) s.observer.volumeSet(s.musicVolume, s.effectsVolume);
+}
+
+} // namespace
+
+// --- RecordingAudio ---------------------------------------------------------------------------
+
+bool RecordingAudio::playMusic(const std::string& name, const std::string&, bool loop,
+                               float volume) {
+    music_ = name;
+    musicLoop_ = loop;
+    musicPaused_ = false;
+    musicVolume_ = volume;
+    events_.push_back({Kind::Music, name, loop, 1, 0, 1, volume, 0});
+    return true;
+}
+
+void RecordingAudio::stopMusic() {
+    music_.clear();
+    musicPaused_ = false;
+    events_.push_back({Kind::StopMusic, "", false, 1, 0, 1, musicVolume_, 0});
+}
+
+void RecordingAudio::pauseMusic() {
+    if (!music_.empty()) musicPaused_ = true;
+    events_.push_back({Kind::PauseMusic, music_, musicLoop_, 1, 0, 1, musicVolume_, 0});
+}
+
+void RecordingAudio::resumeMusic() {
+    musicPaused_ = false;
+    events_.push_back({Kind::ResumeMusic, music_, musicLoop_, 1, 0, 1, musicVolume_, 0});
+}
+
+void RecordingAudio::setMusicVolume(float volume) {
+    musicVolume_ = volume;
+    events_.push_back({Kind::MusicVolume, "", false, 1, 0, 1, volume, 0});
+}
+
+EffectId RecordingAudio::playEffect(const std::string& name, const std::string&, bool loop,
+                                    float pitch, float pan, float gain, float effectsVolume) {
+    EffectId id = nextId_++;
+    if (nextId_ == 0) nextId_ = 1;
+    effectsVolume_ = effectsVolume;
+    active_.push_back(id);
+    events_.push_back({Kind::Effect, name, loop, pitch, pan, gain, effectsVolume, id});
+    return id;
+}
+
+void RecordingAudio::stopEffect(EffectId id) {
+    std::erase(active_, id);
+    events_.push_back({Kind::StopEffect, "", false, 1, 0, 1, effectsVolume_, id});
+}
+
+void RecordingAudio::stopAllEffects() {
+    active_.clear();
+    events_.push_back({Kind::StopAllEffects, "", false, 1, 0, 1, effectsVolume_, 0});
+}
+
+void RecordingAudio::setEffectsVolume(float volume) {
+    effectsVolume_ = volume;
+    events_.push_back({Kind::EffectsVolume, "", false, 1, 0, 1, volume, 0});
+}
+
+// --- global engine ----------------------------------------------------------------------------
+
+void setAudioBackend(std::unique_ptr<AudioBackend> backend) {
+    AudioState& s = state();
+    if (!backend) backend = std::make_unique<RecordingAudio>();
+    s.backend = std::move(backend);
+    s.backend->setMusicVolume(s.musicVolume);
+    s.backend->setEffectsVolume(s.effectsVolume);
+}
+
+AudioBackend& audioBackend() {
+    return *state().backend;
+}
+
+RecordingAudio* recordingAudio() {
+    return dynamic_cast<RecordingAudio*>(state().backend.get());
+}
+
+void setAudioObserver(AudioObserver observer) {
+    state().observer = std::move(observer);
+}
+
+void playBackgroundMusic(const std::string& file, bool loop) {
+    std::string path = resolveSound(file);
+    if (path.empty()) return;
+    AudioState& s = state();
+    if (!s.backend->playMusic(file, path, loop, s.musicVolume)) {
+        audioLog("cannot play music: " + file);
+        return;
+    }
+    if (s.observer.musicStarted) s.observer.musicStarted(file, loop);
+}
+
+void stopBackgroundMusic() {
+    state().backend->stopMusic();
+}
+void pauseBackgroundMusic() {
+    state().backend->pauseMusic();
+}
+void resumeBackgroundMusic() {
+    state().backend->resumeMusic();
+}
+bool isBackgroundMusicPlaying() {
+    return state().backend->isMusicPlaying();
+}
+
+void setBackgroundMusicVolume(float volume) {
+    AudioState& s = state();
+    s.musicVolume = clampVolume(volume);
+    s.backend->setMusicVolume(s.musicVolume);
+    notifyVolume();
+}
+
+float backgroundMusicVolume() {
+    return state().musicVolume;
+}
+
+EffectId playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+    std::string path = resolveSound(file);
+    if (path.empty()) return 0;
+    AudioState& s = state();
+    EffectId id = s.backend->playEffect(file, path, loop, pitch, std::clamp(pan, -1.0f, 1.0f),
+                                        clampVolume(gain), s.effectsVolume);
+    if (id == 0) {
+        audioLog("cannot play effect: " + file);
+        return 0;
+    }
+    if (s.observer.effectStarted) s.observer.effectStarted(file);
+    return id;
+}
+
+void stopEffect(EffectId id) {
+    if (id != 0) state().backend->stopEffect(id);
+}
+
+void stopAllEffects() {
+    state().backend->stopAllEffects();
+}
+
+void setEffectsVolume(float volume) {
+    AudioState& s = state();
+    s.effectsVolume = clampVolume(volume);
+    s.backend->setEffectsVolume(s.effectsVolume);
+    notifyVolume();
+}
+
+float effectsVolume() {
+    return state().effectsVolume;
+}
+
+} // namespace engine

@@ -1,0 +1,200 @@
+#include "engine/settings.h"
+
+#include "engine/files.h"
+
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+void settingsLog(const std::string& line) {
+    std::fprintf(stderr, "settings: %s\n", line.c_str());
+}
+
+constexpr const char* kRoot = "settings";
+
+// Float text that reads back to the same float.
+std::string floatText(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    return buf;
+}
+
+bool parseFloat(const char* s, float& out) {
+    char* end = nullptr;
+    errno = 0;
+    float v = std::strtof(s, &end);
+    if (end == s || *end != '\0' || errno == ERANGE) return false;
+    out = v;
+    return true;
+}
+
+bool parseInt(const char* s, int32_t& out) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+// One <TYPE key="...">TEXT</TYPE> element; false when it is not a well-formed entry.
+bool readEntry(const pugi::xml_node& e, std::string& key, Settings::Value& value) {
+    pugi::xml_attribute k = e.attribute("key");
+    if (!k) return false;
+    key = k.value();
+    std::string type = e.name();
+    const char* text = e.text().get();
+    if (type == "float") {
+        float f;
+        if (!parseFloat(text, f)) return false;
+        value = f;
+    } else if (type == "int") {
+        int32_t i;
+        if (!parseInt(text, i)) return false;
+        value = i;
+    } else if (type == "bool") {
+        if (std::strcmp(text, "true") == 0)
+            value = true;
+        else if (std::strcmp(text, "false") == 0)
+            value = false;
+        else
+            return false;
+    } else if (type == "string") {
+        value = std::string(text);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Settings::load() {
+    values_.clear();
+    if (path_.empty()) return true;
+    if (!fileExists(path_)) return true;
+    std::vector<unsigned char> data;
+    if (!readFile(path_, data)) {
+        settingsLog("cannot read " + path_ + "; starting empty");
+        return false;
+    }
+    pugi::xml_document doc;
+    pugi::xml_parse_result r = doc.load_buffer(data.data(), data.size());
+    pugi::xml_node root = doc.child(kRoot);
+    bool ok = r && root;
+    std::map<std::string, Value> loaded;
+    if (ok) {
+        for (pugi::xml_node e : root.children()) {
+            if (e.type() != pugi::node_element) continue;
+            std::string key;
+            Value value;
+            if (!readEntry(e, key, value)) {
+                ok = false;
+                break;
+            }
+            loaded[key] = std::move(value);
+        }
+    }
+    if (!ok) {
+        settingsLog("corrupt settings file " + path_ + "; starting empty");
+        return false;
+    }
+    values_ = std::move(loaded);
+    return true;
+}
+
+bool Settings::flush() const {
+    if (path_.empty()) {
+        settingsLog("flush: no file set");
+        return false;
+    }
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child(kRoot);
+    for (const auto& [key, value] : values_) {
+        pugi::xml_node e;
+        if (const float* f = std::get_if<float>(&value)) {
+            e = root.append_child("float");
+            e.text().set(floatText(*f).c_str());
+        } else if (const int32_t* i = std::get_if<int32_t>(&value)) {
+            e = root.append_child("int");
+            e.text().set(std::to_string(*i).c_str());
+        } else if (const bool* b = std::get_if<bool>(&value)) {
+            e = root.append_child("bool");
+            e.text().set(*b ? "true" : "false");
+        } else {
+            e = root.append_child("string");
+            e.text().set(std::get<std::string>(value).c_str());
+        }
+        e.prepend_attribute("key").set_value(key.c_str());
+    }
+    std::ostringstream out;
+    doc.save(out, "  ");
+    std::string text = out.str();
+
+    // Write beside the store, then rename over it: readers see the old file or the new one.
+    std::string tmp = path_ + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) {
+        settingsLog("cannot write " + tmp + ": " + std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = ::fsync(fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), path_.c_str()) != 0) {
+        settingsLog("cannot write " + path_ + ": " + std::strerror(errno));
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+float Settings::getFloat(const std::string& key, float fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    const float* v = std::get_if<float>(&it->second);
+    return v ? *v : fallback;
+}
+
+int32_t Settings::getInt(const std::string& key, int32_t fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    const int32_t* v = std::get_if<int32_t>(&it->second);
+    return v ? *v : fallback;
+}
+
+bool Settings::getBool(const std::string& key, bool fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    const bool* v = std::get_if<bool>(&it->second);
+    return v ? *v : fallback;
+}
+
+std::string Settings::getString(const std::string& key, const std::string& fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    const std::string* v = std::get_if<std::string>(&it->second);
+    return v ? *v : fallback;
+}
+
+Settings& settings() {
+    static Settings store;
+    std::string path = writableDirectory() + kSettingsFileName;
+    if (store.path() != path) {
+        store = Settings(path);
+        store.load();
+    }
+    return store;
+}
+
+} // namespace engine
