@@ -1,0 +1,125 @@
+// Display lists: what nodes queue when they draw, executed later by the compositor.
+//
+// A node draws by appending commands to a DrawContext in Node::draw(ctx, toTarget). Nothing is
+// rasterised then; the owner of the list (the frame, or a render target) executes it when the
+// renderer is flushed. Target pixels: (0, 0) is the bottom left, y up, 1 design unit = 1 pixel.
+//
+// Textured quad (sprites, labels, particles):
+//   ctx.drawTexture(texture, src, quad, toTarget, colour, blend, flipX, flipY)
+//  - texture: the picture (retained by the command). Empty textures draw nothing.
+//  - src: source rectangle in TEXELS: origin = (column, stored row) of its first texel, size in
+//    texels. Texel row 0 is shown at the TOP of the quad (see texture.h for row order).
+//  - quad: the rectangle in the node's own space that shows src, usually (0,0)-(contentSize).
+//  - toTarget: node space -> target pixels (the toTarget passed to draw()).
+//  - colour: PREMULTIPLIED modulate colour, usually modulateColor(tint, opacity) =
+//    (r*o/255, g*o/255, b*o/255, o); each texel is multiplied by colour / 255 per channel.
+//  - blend: the (source, destination) factor pair.
+//  - flipX / flipY mirror the picture inside the quad; geometry is unchanged.
+// Sampling is bilinear with clamping to the edges of src. A pixel is covered when its centre
+// lies inside the transformed quad.
+//
+// Untextured quad (the fade overlay, solid panels):
+//   ctx.drawColor(quad, toTarget, colour, blend)   // colour premultiplied, as above
+//
+// Clear (a render target's begin-with-clear): ctx.clear(straightColour) replaces every pixel.
+#pragma once
+
+#include "engine/math.h"
+#include "engine/ref.h"
+#include "engine/texture.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+// Blend factors, as a fixed-function GPU names them.
+enum class BlendFactor : uint8_t {
+    Zero,
+    One,
+    SrcColor,
+    OneMinusSrcColor,
+    SrcAlpha,
+    OneMinusSrcAlpha,
+    DstColor,
+    OneMinusDstColor,
+    DstAlpha,
+    OneMinusDstAlpha,
+};
+
+// Maps the numeric GL constants used by particle descriptions (0, 1, 0x300..0x307) to factors;
+// unknown values give `fallback`.
+BlendFactor blendFactorFromGL(int value, BlendFactor fallback);
+
+// result = src * src factor + dst * dst factor, per channel (premultiplied colours).
+struct BlendFunc {
+    BlendFactor src = BlendFactor::One;
+    BlendFactor dst = BlendFactor::OneMinusSrcAlpha;
+    constexpr bool operator==(const BlendFunc&) const = default;
+};
+
+// Premultiplied "over": the default for every node.
+constexpr BlendFunc kBlendNormal{BlendFactor::One, BlendFactor::OneMinusSrcAlpha};
+// Erases the destination under opaque source pixels.
+constexpr BlendFunc kBlendEraseAlpha{BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha};
+// Scales each destination channel by one minus the source's (alpha by one minus source alpha).
+constexpr BlendFunc kBlendEraseColor{BlendFactor::Zero, BlendFactor::OneMinusSrcColor};
+// Additive, as glowing particles use it.
+constexpr BlendFunc kBlendAdditive{BlendFactor::SrcAlpha, BlendFactor::One};
+
+// Premultiplied RGBA8 colour.
+struct Premul {
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+    constexpr bool operator==(const Premul&) const = default;
+};
+
+// tint * opacity, premultiplied: (r*o/255, g*o/255, b*o/255, o), rounded.
+constexpr Premul modulateColor(Color3 tint, uint8_t opacity) {
+    auto mul = [](unsigned x, unsigned y) { return uint8_t((x * y + 127) / 255); };
+    return {mul(tint.r, opacity), mul(tint.g, opacity), mul(tint.b, opacity), opacity};
+}
+// A straight-alpha colour, premultiplied.
+constexpr Premul premultiply(Color4 c) {
+    return modulateColor({c.r, c.g, c.b}, c.a);
+}
+
+struct DrawCommand {
+    enum class Kind : uint8_t { Quad, Clear };
+    Kind kind = Kind::Quad;
+    Ptr<Texture> texture; // null for a solid-colour quad
+    Rect src;             // texels
+    Rect quad;            // node space
+    Affine toTarget;
+    Premul color; // modulate (textured) or fill (solid), premultiplied
+    BlendFunc blend = kBlendNormal;
+    bool flipX = false, flipY = false;
+};
+
+// An ordered list of commands; plain data, copyable, replayable.
+struct DrawList {
+    std::vector<DrawCommand> commands;
+    bool empty() const { return commands.empty(); }
+    void clear() { commands.clear(); }
+};
+
+// What Node::draw() receives. Appends to a list; does not own it.
+class DrawContext {
+public:
+    explicit DrawContext(DrawList& list) : list_(&list) {}
+
+    void drawTexture(Texture* texture, const Rect& src, const Rect& quad, const Affine& toTarget,
+                     Premul color, BlendFunc blend = kBlendNormal, bool flipX = false,
+                     bool flipY = false);
+    void drawColor(const Rect& quad, const Affine& toTarget, Premul color,
+                   BlendFunc blend = kBlendNormal);
+    // Sets every pixel of the target to the colour (straight alpha; premultiplied on store).
+    void clear(Color4 color);
+    void add(DrawCommand command) { list_->commands.push_back(std::move(command)); }
+
+    DrawList& list() { return *list_; }
+
+private:
+    DrawList* list_;
+};
+
+} // namespace engine

@@ -1,0 +1,107 @@
+// Textures and the texture cache.
+//
+// A Texture is a block of premultiplied RGBA8 pixels: four bytes per pixel in memory order
+// R, G, B, A, rows packed (stride = width * 4), row 0 stored first. Texel (x, y) addresses
+// column x of stored row y.
+//
+// Row order depends on where the pixels came from:
+//  - pictures loaded from files store their TOP row first (texel row 0 = top of the picture);
+//  - a render target's texture stores its BOTTOM row first (target pixel (0, 0) is the bottom
+//    left, y up, exactly like design coordinates).
+// A sprite always shows texel row 0 at its top edge. So a sprite made directly from a render
+// target's texture shows the content upside down unless flipped vertically, while the render
+// target node itself shows it upright.
+//
+// A picture that cannot be loaded gives an EMPTY texture (0 x 0): valid, draws nothing.
+//
+// Ownership: create*() and the load functions return autoreleased textures (see ref.h). The
+// cache holds one reference per cached path; sprites and draw commands hold their own.
+#pragma once
+
+#include "engine/math.h"
+#include "engine/ref.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Texture : public Ref {
+public:
+    // Transparent black, width x height; 0 in either gives an empty texture.
+    static Texture* create(int width, int height);
+    // Takes premultiplied RGBA8 pixels, row 0 first; `rgba` must hold width * height * 4 bytes
+    // (otherwise the result is empty).
+    static Texture* createWithPixels(int width, int height, std::vector<uint8_t> rgba);
+    // Decodes a PNG or JPEG held in memory (premultiplying it). `name` is used in the log line
+    // written on failure; the result is then empty.
+    static Texture* createFromEncoded(const uint8_t* data, size_t size, const std::string& name);
+    // Decodes a picture file at a full path, without the cache. Empty (and one log line) on
+    // failure.
+    static Texture* createFromFile(const std::string& fullPath);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Size size() const { return {float(width_), float(height_)}; }
+    bool empty() const { return width_ == 0 || height_ == 0; }
+
+    // Premultiplied RGBA bytes. The mutable accessors mark the opacity flag stale.
+    const uint8_t* data() const { return rgba_.data(); }
+    uint8_t* mutableData() {
+        opaque_ = Opaque::Unknown;
+        return rgba_.data();
+    }
+    const uint32_t* pixels() const { return reinterpret_cast<const uint32_t*>(rgba_.data()); }
+    uint32_t* mutablePixels() { return reinterpret_cast<uint32_t*>(mutableData()); }
+    size_t byteSize() const { return rgba_.size(); }
+
+    // True when every alpha is 255 (lets the compositor copy instead of blend). Computed on
+    // demand after a change; render targets are never treated as opaque.
+    bool isOpaque() const;
+    void setNeverOpaque() {
+        opaque_ = Opaque::No;
+        neverOpaque_ = true;
+    }
+
+    // Full path of the file it was loaded from ("" for made textures).
+    const std::string& path() const { return path_; }
+    void setPath(std::string p) { path_ = std::move(p); }
+
+private:
+    Texture() = default;
+    enum class Opaque : uint8_t { Unknown, Yes, No };
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> rgba_;
+    mutable Opaque opaque_ = Opaque::Unknown;
+    bool neverOpaque_ = false;
+    std::string path_;
+};
+
+// One texture per full path. Relative names are found through the asset search path
+// (engine/files.h); absolute paths are used as they are.
+class TextureCache {
+public:
+    static TextureCache& instance();
+
+    // The cached texture for `name`, loading it on first use. Never null: a picture that cannot
+    // be found or decoded logs one line with its name and gives a new empty texture, which is
+    // not cached (a later call tries the file again).
+    Texture* addImage(const std::string& name);
+    // The cached texture for `name`, or nullptr when not cached.
+    Texture* find(const std::string& name) const;
+    // Drops the cache's hold on every texture (textures still used elsewhere live on).
+    void removeAllTextures();
+    // Drops the textures nothing but the cache holds.
+    void removeUnusedTextures();
+    size_t size() const { return textures_.size(); }
+
+    ~TextureCache();
+
+private:
+    std::unordered_map<std::string, Texture*> textures_; // retained, keyed by full path
+};
+
+} // namespace engine
