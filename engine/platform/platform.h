@@ -1,0 +1,81 @@
+// Platform contract: the engine core is platform-neutral, and each platform (window, headless,
+// later a browser) is one file behind this small interface. The runner owns the main loop:
+//
+//   auto p = platform::createWindow();          // or createHeadless()
+//   p->open(768, 1024, "Nail Spa", error);
+//   loop: p->poll(sink);                        // sink forwards into the engine's input queue
+//         step the director one frame;
+//         if (p->presents()) p->present(frame); // design-size frame, scaled to the window
+//
+// Coordinates in events are view coordinates: window pixels, origin at the top left, y down.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine::platform {
+
+enum class EventKind {
+    TouchBegan,
+    TouchMoved,
+    TouchEnded,
+    TouchCancelled,
+    KeyReleased, // keyCode holds the engine's key code (the back key is kBackKey)
+    Background,  // the application was minimised / hidden
+    Foreground,  // the application came back
+    Quit,        // the user closed the window
+};
+
+constexpr int kBackKey = 6;
+
+struct Event {
+    EventKind kind = EventKind::Quit;
+    int touchId = 0; // mouse: 0; each touch-screen finger has an id of its own
+    float x = 0, y = 0;
+    int keyCode = 0;
+};
+
+using EventSink = std::function<void(const Event&)>;
+
+// A borrowed RGBA8 image, top row first, `stride` bytes per row.
+struct FrameView {
+    const uint8_t* pixels = nullptr;
+    int width = 0, height = 0;
+    int stride = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Creates the window or surface of width x height pixels. Returns false and fills `error`
+    // with a sentence that says what went wrong when that is not possible.
+    virtual bool open(int width, int height, const std::string& title, std::string& error) = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+
+    // Hands every event that arrived since the last call to `sink`, in order.
+    virtual void poll(const EventSink& sink) = 0;
+
+    // True when present() shows frames; the headless platform shows none, so the runner
+    // composes a frame only when it needs one for itself.
+    virtual bool presents() const = 0;
+    // Shows a design-size frame stretched over the whole window (exact fit).
+    virtual void present(const FrameView& frame) = 0;
+    // Number of frames shown so far.
+    virtual uint64_t framesPresented() const = 0;
+
+    // Seconds on the platform's clock: real time for a window, simulated for headless (advanced
+    // by sleepUntil, which returns at once there).
+    virtual double now() const = 0;
+    virtual void sleepUntil(double seconds) = 0;
+};
+
+// No window: nothing shown, simulated clock. Always available.
+std::unique_ptr<Platform> createHeadless();
+// An SDL2 window; defined by the engine_sdl library.
+std::unique_ptr<Platform> createWindow();
+
+} // namespace engine::platform
