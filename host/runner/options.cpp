@@ -1,0 +1,154 @@
+#include "host/runner/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace runner {
+namespace {
+
+constexpr int kMaxWindowSide = 16384;
+
+bool parseInt(const std::string& s, long long& out) {
+    const char* end = s.data() + s.size();
+    auto r = std::from_chars(s.data(), end, out);
+    return !s.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+bool parseFloat(const std::string& s, float& out) {
+    const char* end = s.data() + s.size();
+    auto r = std::from_chars(s.data(), end, out);
+    return !s.empty() && r.ec == std::errc() && r.ptr == end && std::isfinite(out);
+}
+
+bool parseSize(const std::string& s, int& w, int& h) {
+    size_t x = s.find('x');
+    if (x == std::string::npos) return false;
+    long long a = 0, b = 0;
+    if (!parseInt(s.substr(0, x), a) || !parseInt(s.substr(x + 1), b)) return false;
+    if (a < 1 || b < 1 || a > kMaxWindowSide || b > kMaxWindowSide) return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
+} // namespace
+
+const char* usage() {
+    return "usage: nailspa [options]\n"
+           "  --headless          no window: simulated time, 60 frames a simulated second, as "
+           "fast as possible\n"
+           "  --script FILE       play the commands of FILE; with a window they play in real "
+           "time\n"
+           "  --trace             print the trace on standard output\n"
+           "  --seed N            seed of the random source (default: the clock with a window, 1 "
+           "headless)\n"
+           "  --size WxH          window size in pixels (default 768x1024); wider than tall gives "
+           "the 1024x768 design\n"
+           "  --assets DIR        the asset folder (default: the generated placeholder pack)\n"
+           "  --writable DIR      the writable directory (default: $XDG_DATA_HOME/nailspa, else "
+           "~/.local/share/nailspa)\n"
+           "  --no-host           run without the Java host: all four host methods are missing\n"
+           "  --ad-ratio R        what the Java host stand-in answers to getAdScaleRatio "
+           "(default 1.0)\n"
+           "  --record FILE       write this session's input as a script that --script replays "
+           "exactly\n"
+           "  --help              this text\n";
+}
+
+bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
+    out = Options{};
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i], value;
+        bool inlineValue = false;
+        if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        auto flag = [&](bool& field) {
+            if (inlineValue) {
+                error = name + " takes no value";
+                return false;
+            }
+            field = true;
+            return true;
+        };
+        auto take = [&]() {
+            if (inlineValue) return true;
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        auto text = [&](std::string& field) {
+            if (!take()) return false;
+            if (value.empty()) {
+                error = name + " needs a non-empty value";
+                return false;
+            }
+            field = value;
+            return true;
+        };
+
+        bool ok = true;
+        if (name == "--headless") {
+            ok = flag(out.headless);
+        } else if (name == "--trace") {
+            ok = flag(out.trace);
+        } else if (name == "--no-host") {
+            ok = flag(out.noHost);
+        } else if (name == "--help" || name == "-h") {
+            ok = flag(out.help);
+        } else if (name == "--script") {
+            ok = text(out.script);
+        } else if (name == "--assets") {
+            ok = text(out.assets);
+        } else if (name == "--writable") {
+            ok = text(out.writable);
+        } else if (name == "--record") {
+            ok = text(out.record);
+        } else if (name == "--seed") {
+            long long n = 0;
+            ok = take();
+            if (ok && (!parseInt(value, n) || n < 0 || n > 0xffffffffLL)) {
+                error = "--seed expects a whole number from 0 to 4294967295, not '" + value + "'";
+                ok = false;
+            }
+            if (ok) out.seed = static_cast<uint32_t>(n);
+        } else if (name == "--size") {
+            ok = take();
+            if (ok && !parseSize(value, out.width, out.height)) {
+                error = "--size expects WxH in pixels (each 1 to 16384), e.g. 768x1024, not '" +
+                        value + "'";
+                ok = false;
+            }
+        } else if (name == "--ad-ratio") {
+            ok = take();
+            if (ok && (!parseFloat(value, out.adRatio) || out.adRatio <= 0)) {
+                error = "--ad-ratio expects a number above 0, e.g. 0.9, not '" + value + "'";
+                ok = false;
+            }
+        } else if (name.rfind("-", 0) == 0) {
+            error = "unknown option '" + name + "'";
+            ok = false;
+        } else {
+            error = "unexpected argument '" + name + "'";
+            ok = false;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string defaultWritableDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/nailspa";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/nailspa";
+    return "";
+}
+
+} // namespace runner

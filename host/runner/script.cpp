@@ -1,0 +1,214 @@
+#include "host/runner/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace runner {
+namespace {
+
+constexpr double kMaxSeconds = 24 * 3600; // a day of simulated time is plenty for one command
+
+std::vector<std::string_view> splitWords(std::string_view s) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        size_t start = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+        if (i > start) words.push_back(s.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string_view trim(std::string_view s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+bool toFloat(std::string_view w, float& out) {
+    auto r = std::from_chars(w.data(), w.data() + w.size(), out);
+    return r.ec == std::errc() && r.ptr == w.data() + w.size() && std::isfinite(out);
+}
+
+bool toInt(std::string_view w, int& out) {
+    auto r = std::from_chars(w.data(), w.data() + w.size(), out);
+    return r.ec == std::errc() && r.ptr == w.data() + w.size();
+}
+
+// Shortest text that reads back as the same float.
+std::string number(float v) {
+    if (v == 0) v = 0; // no "-0"
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string seconds(int64_t frames) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(frames) / kFramesPerSecond);
+    std::string s = buf;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
+// Parses one non-comment line; returns "" on success or the reason it is bad.
+std::string parseLine(std::string_view line, Command& c) {
+    std::vector<std::string_view> w = splitWords(line);
+    std::string_view name = w[0];
+    size_t nargs = w.size() - 1;
+
+    auto floats = [&](size_t first, size_t count, float* dst[]) -> std::string {
+        for (size_t i = 0; i < count; ++i)
+            if (!toFloat(w[first + i], *dst[i]))
+                return "'" + std::string(w[first + i]) + "' is not a number";
+        return "";
+    };
+    auto duration = [&](std::string_view word, int64_t& frames) -> std::string {
+        float s = 0;
+        if (!toFloat(word, s) || s < 0 || s > kMaxSeconds)
+            return "'" + std::string(word) + "' is not a duration in seconds (0 to 86400)";
+        frames = framesFor(s);
+        return "";
+    };
+    auto usageOf = [&](const char* form) { return std::string(name) + " takes " + form; };
+
+    if (name == "wait") {
+        c.kind = CommandKind::Wait;
+        if (nargs != 1) return usageOf("S");
+        return duration(w[1], c.frames);
+    }
+    if (name == "tap") {
+        c.kind = CommandKind::Tap;
+        if (nargs != 2) return usageOf("X Y");
+        float* dst[] = {&c.x, &c.y};
+        return floats(1, 2, dst);
+    }
+    if (name == "down" || name == "move" || name == "up") {
+        c.kind = name == "down"   ? CommandKind::Down
+                 : name == "move" ? CommandKind::Move
+                                  : CommandKind::Up;
+        if (nargs != 2 && nargs != 3) return usageOf("X Y [ID]");
+        float* dst[] = {&c.x, &c.y};
+        if (std::string e = floats(1, 2, dst); !e.empty()) return e;
+        if (nargs == 3 && (!toInt(w[3], c.touchId) || c.touchId < 0 || c.touchId > kMaxTouchId))
+            return "'" + std::string(w[3]) + "' is not a touch id (0 to 99)";
+        return "";
+    }
+    if (name == "drag") {
+        c.kind = CommandKind::Drag;
+        if (nargs != 5) return usageOf("X1 Y1 X2 Y2 S");
+        float* dst[] = {&c.x, &c.y, &c.x2, &c.y2};
+        if (std::string e = floats(1, 4, dst); !e.empty()) return e;
+        return duration(w[5], c.frames);
+    }
+    if (name == "key") {
+        c.kind = CommandKind::Key;
+        if (nargs != 1) return usageOf("back or a key code");
+        if (w[1] == "back") {
+            c.keyCode = 6;
+            return "";
+        }
+        if (!toInt(w[1], c.keyCode) || c.keyCode < 0)
+            return "'" + std::string(w[1]) + "' is not 'back' or a key code";
+        return "";
+    }
+    if (name == "background" || name == "foreground") {
+        c.kind = name == "background" ? CommandKind::Background : CommandKind::Foreground;
+        if (nargs != 0) return std::string(name) + " takes no arguments";
+        return "";
+    }
+    if (name == "shot" || name == "dump" || name == "sheet") {
+        c.kind = name == "shot"   ? CommandKind::Shot
+                 : name == "dump" ? CommandKind::Dump
+                                  : CommandKind::Sheet;
+        if (nargs == 0) return usageOf("FILE");
+        // The file name is the rest of the line, so names with spaces work.
+        c.file = std::string(trim(line.substr(name.size())));
+        return "";
+    }
+    return "unknown command '" + std::string(name) + "'";
+}
+
+} // namespace
+
+int64_t framesFor(double seconds) {
+    return std::llround(seconds * kFramesPerSecond);
+}
+
+bool parseScript(std::string_view text, const std::string& fileName, std::vector<Command>& out,
+                 std::string& error) {
+    out.clear();
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        std::string_view line = trim(text.substr(pos, nl - pos));
+        pos = nl + 1;
+        ++lineNo;
+        if (line.empty() || line[0] == '#') continue;
+        Command c;
+        c.line = lineNo;
+        if (std::string reason = parseLine(line, c); !reason.empty()) {
+            error = fileName + ":" + std::to_string(lineNo) + ": " + reason;
+            return false;
+        }
+        out.push_back(std::move(c));
+    }
+    return true;
+}
+
+bool loadScript(const std::string& path, std::vector<Command>& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read the script file";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseScript(text.str(), path, out, error);
+}
+
+std::string formatCommand(const Command& c) {
+    auto at = [&](const char* name) {
+        std::string s = std::string(name) + " " + number(c.x) + " " + number(c.y);
+        if (c.touchId != 0) s += " " + std::to_string(c.touchId);
+        return s;
+    };
+    switch (c.kind) {
+    case CommandKind::Wait:
+        return "wait " + seconds(c.frames);
+    case CommandKind::Tap:
+        return "tap " + number(c.x) + " " + number(c.y);
+    case CommandKind::Down:
+        return at("down");
+    case CommandKind::Move:
+        return at("move");
+    case CommandKind::Up:
+        return at("up");
+    case CommandKind::Drag:
+        return "drag " + number(c.x) + " " + number(c.y) + " " + number(c.x2) + " " + number(c.y2) +
+               " " + seconds(c.frames);
+    case CommandKind::Key:
+        return c.keyCode == 6 ? "key back" : "key " + std::to_string(c.keyCode);
+    case CommandKind::Background:
+        return "background";
+    case CommandKind::Foreground:
+        return "foreground";
+    case CommandKind::Shot:
+        return "shot " + c.file;
+    case CommandKind::Dump:
+        return "dump " + c.file;
+    case CommandKind::Sheet:
+        return "sheet " + c.file;
+    }
+    return "";
+}
+
+} // namespace runner

@@ -1,0 +1,173 @@
+// Option and script parsing: the inputs a person types.
+#include "host/runner/options.h"
+#include "host/runner/script.h"
+
+#include <gtest/gtest.h>
+
+using namespace runner;
+
+namespace {
+
+bool parse(std::vector<std::string> args, Options& o, std::string& err) {
+    return parseOptions(args, o, err);
+}
+
+} // namespace
+
+TEST(Options, DefaultsAndEveryOption) {
+    Options o;
+    std::string err;
+    ASSERT_TRUE(parse({}, o, err));
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(o.width, 768);
+    EXPECT_EQ(o.height, 1024);
+    EXPECT_FALSE(o.seed.has_value());
+    EXPECT_FLOAT_EQ(o.adRatio, 1.0f);
+
+    ASSERT_TRUE(parse({"--headless", "--script", "a b.script", "--trace", "--seed", "4294967295",
+                       "--size=1024x768", "--assets", "/x", "--writable", "w", "--no-host",
+                       "--ad-ratio", "0.9", "--record", "r.script"},
+                      o, err))
+        << err;
+    EXPECT_TRUE(o.headless && o.trace && o.noHost);
+    EXPECT_EQ(o.script, "a b.script");
+    EXPECT_EQ(*o.seed, 4294967295u);
+    EXPECT_EQ(o.width, 1024);
+    EXPECT_EQ(o.height, 768);
+    EXPECT_EQ(o.assets, "/x");
+    EXPECT_EQ(o.writable, "w");
+    EXPECT_FLOAT_EQ(o.adRatio, 0.9f);
+    EXPECT_EQ(o.record, "r.script");
+}
+
+TEST(Options, BadInputIsRefusedWithAReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"stray"}, "stray"},
+        {{"--script"}, "needs a value"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--seed", "12abc"}, "--seed"},
+        {{"--size", "768"}, "--size"},
+        {{"--size", "0x100"}, "--size"},
+        {{"--size", "100x"}, "--size"},
+        {{"--size", "99999x100"}, "--size"},
+        {{"--ad-ratio", "0"}, "--ad-ratio"},
+        {{"--ad-ratio", "nan"}, "--ad-ratio"},
+        {{"--headless=1"}, "takes no value"},
+        {{"--assets", ""}, "non-empty"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string err;
+        EXPECT_FALSE(parse(c.args, o, err)) << c.args[0];
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+    }
+}
+
+TEST(Script, ParsesEveryCommand) {
+    const char* text = "# a comment\n"
+                       "\n"
+                       "wait 2.5\n"
+                       "  tap 10 20.5\r\n"
+                       "down 1 2\n"
+                       "move 3 4 7\n"
+                       "up -5 6 7\n"
+                       "drag 0 0 100 50 0.5\n"
+                       "key back\n"
+                       "key 27\n"
+                       "background\n"
+                       "foreground\n"
+                       "shot shots/my shot.png\n"
+                       "dump tree.txt\n"
+                       "sheet sheet.png";
+    std::vector<Command> cs;
+    std::string err;
+    ASSERT_TRUE(parseScript(text, "s", cs, err)) << err;
+    ASSERT_EQ(cs.size(), 13u);
+    EXPECT_EQ(cs[0].kind, CommandKind::Wait);
+    EXPECT_EQ(cs[0].frames, 150);
+    EXPECT_EQ(cs[0].line, 3);
+    EXPECT_EQ(cs[1].kind, CommandKind::Tap);
+    EXPECT_FLOAT_EQ(cs[1].y, 20.5f);
+    EXPECT_EQ(cs[2].touchId, 0);
+    EXPECT_EQ(cs[3].touchId, 7);
+    EXPECT_FLOAT_EQ(cs[4].x, -5);
+    EXPECT_EQ(cs[5].kind, CommandKind::Drag);
+    EXPECT_EQ(cs[5].frames, 30);
+    EXPECT_FLOAT_EQ(cs[5].x2, 100);
+    EXPECT_EQ(cs[6].keyCode, 6);
+    EXPECT_EQ(cs[7].keyCode, 27);
+    EXPECT_EQ(cs[8].kind, CommandKind::Background);
+    EXPECT_EQ(cs[9].kind, CommandKind::Foreground);
+    EXPECT_EQ(cs[10].file, "shots/my shot.png");
+    EXPECT_EQ(cs[11].kind, CommandKind::Dump);
+    EXPECT_EQ(cs[12].kind, CommandKind::Sheet);
+    EXPECT_EQ(cs[12].line, 15);
+}
+
+TEST(Script, BadLinesNameFileAndLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"tapp 1 2", "s:2: unknown command 'tapp'"},
+        {"tap 1", "s:2: tap takes X Y"},
+        {"tap 1 2 3", "s:2: tap takes X Y"},
+        {"tap x 2", "s:2: 'x' is not a number"},
+        {"tap 1 inf", "s:2: 'inf' is not a number"},
+        {"wait -1", "s:2: '-1' is not a duration"},
+        {"wait 1e9", "s:2: '1e9' is not a duration"},
+        {"down 1 2 100", "s:2: '100' is not a touch id"},
+        {"key home", "s:2: 'home' is not 'back'"},
+        {"background now", "s:2: background takes no arguments"},
+        {"shot", "s:2: shot takes FILE"},
+        {"drag 1 2 3 4", "s:2: drag takes X1 Y1 X2 Y2 S"},
+    };
+    for (auto [line, expected] : cases) {
+        std::vector<Command> cs;
+        std::string err;
+        EXPECT_FALSE(parseScript(std::string("wait 1\n") + line + "\nwait 1\n", "s", cs, err))
+            << line;
+        EXPECT_EQ(err.rfind(expected, 0), 0u) << err;
+    }
+    std::vector<Command> cs;
+    std::string err;
+    EXPECT_FALSE(loadScript("/nonexistent/x.script", cs, err));
+    EXPECT_NE(err.find("/nonexistent/x.script"), std::string::npos);
+}
+
+// What the recorder writes must read back as the same commands.
+TEST(Script, FormattedCommandsParseBackExactly) {
+    std::vector<Command> in(9);
+    in[0].frames = 1;
+    in[1].frames = 12345;
+    in[2].kind = CommandKind::Down;
+    in[2].x = 383.99997f;
+    in[2].y = 0.1f;
+    in[3].kind = CommandKind::Move;
+    in[3].x = -1e-7f;
+    in[3].y = 1024;
+    in[3].touchId = 3;
+    in[4].kind = CommandKind::Up;
+    in[4].x = 1.0f / 3;
+    in[5].kind = CommandKind::Key;
+    in[5].keyCode = 6;
+    in[6].kind = CommandKind::Key;
+    in[6].keyCode = 82;
+    in[7].kind = CommandKind::Background;
+    in[8].kind = CommandKind::Foreground;
+
+    std::string text;
+    for (const Command& c : in) text += formatCommand(c) + "\n";
+    std::vector<Command> out;
+    std::string err;
+    ASSERT_TRUE(parseScript(text, "r", out, err)) << err;
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        Command expected = in[i];
+        expected.line = static_cast<int>(i) + 1;
+        EXPECT_EQ(out[i], expected) << text;
+    }
+}
