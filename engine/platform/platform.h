@@ -22,10 +22,10 @@ enum class EventKind {
     TouchMoved,
     TouchEnded,
     TouchCancelled,
-    KeyReleased, // keyCode holds the engine's key code (the back key is kBackKey)
-    Background,  // the application was minimised / hidden
-    Foreground,  // the application came back
-    Quit,        // the user closed the window
+    Key,        // a key was pressed and released; keyCode is the engine's code (kBackKey)
+    Background, // the application was minimised / hidden
+    Foreground, // the application came back
+    Quit,       // the user closed the window
 };
 
 constexpr int kBackKey = 6;

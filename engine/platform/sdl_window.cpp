@@ -1,0 +1,191 @@
+// SDL2 window platform: shows design-size frames stretched over the window, turns the mouse,
+// touch-screen fingers, the back keys and minimise/restore into platform events.
+#include "engine/platform/platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace engine::platform {
+namespace {
+
+class SdlWindow final : public Platform {
+public:
+    ~SdlWindow() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool open(int width, int height, const std::string& title, std::string& error) override {
+        // Mouse and fingers stay apart: the mouse is touch 0, each finger a touch of its own.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = std::string("cannot open a window (") + SDL_GetError() +
+                    "): start it where a display is available, or run with --headless";
+            return false;
+        }
+        initialised_ = true;
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width, height, SDL_WINDOW_SHOWN);
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!window_ || !renderer_) {
+            error = std::string("cannot create the window (") + SDL_GetError() +
+                    "): check the display, or run with --headless";
+            return false;
+        }
+        width_ = width;
+        height_ = height;
+        epoch_ = SDL_GetPerformanceCounter();
+        return true;
+    }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+
+    void poll(const EventSink& sink) override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) translate(e, sink);
+    }
+
+    bool presents() const override { return true; }
+    void present(const FrameView& frame) override {
+        if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return;
+        if (!texture_ || frame.width != texW_ || frame.height != texH_) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                         SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+            texW_ = frame.width;
+            texH_ = frame.height;
+            if (!texture_) return;
+        }
+        SDL_UpdateTexture(texture_, nullptr, frame.pixels, frame.stride);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr); // exact fit
+        SDL_RenderPresent(renderer_);
+        ++frames_;
+    }
+    uint64_t framesPresented() const override { return frames_; }
+
+    double now() const override {
+        return double(SDL_GetPerformanceCounter() - epoch_) / double(SDL_GetPerformanceFrequency());
+    }
+    void sleepUntil(double seconds) override {
+        double left = seconds - now();
+        if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000));
+    }
+
+private:
+    // Window coordinates to view coordinates, in case the window manager resized the window.
+    void toView(int x, int y, Event& ev) const {
+        int w = width_, h = height_;
+        SDL_GetWindowSize(window_, &w, &h);
+        ev.x = w > 0 ? float(x) * float(width_) / float(w) : float(x);
+        ev.y = h > 0 ? float(y) * float(height_) / float(h) : float(y);
+    }
+
+    int fingerId(SDL_FingerID finger, bool allocate) {
+        for (size_t i = 0; i < fingers_.size(); ++i)
+            if (fingers_[i].second && fingers_[i].first == finger) return int(i) + 1;
+        if (!allocate) return -1;
+        for (size_t i = 0; i < fingers_.size(); ++i)
+            if (!fingers_[i].second) {
+                fingers_[i] = {finger, true};
+                return int(i) + 1;
+            }
+        fingers_.push_back({finger, true});
+        return int(fingers_.size());
+    }
+
+    void translate(const SDL_Event& e, const EventSink& sink) {
+        Event ev;
+        switch (e.type) {
+        case SDL_QUIT:
+            ev.kind = EventKind::Quit;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            ev.kind = EventKind::Background;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            ev.kind = EventKind::Foreground;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_) {
+                minimised_ = true;
+                ev.kind = EventKind::Background;
+            } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                        e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                       minimised_) {
+                minimised_ = false;
+                ev.kind = EventKind::Foreground;
+            } else {
+                return;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+            if ((e.type == SDL_MOUSEBUTTONDOWN) == mouseDown_) return;
+            mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+            ev.kind = mouseDown_ ? EventKind::TouchBegan : EventKind::TouchEnded;
+            toView(e.button.x, e.button.y, ev);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return;
+            ev.kind = EventKind::TouchMoved;
+            toView(e.motion.x, e.motion.y, ev);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+            if (id < 0) return;
+            ev.kind = e.type == SDL_FINGERDOWN ? EventKind::TouchBegan
+                      : e.type == SDL_FINGERUP ? EventKind::TouchEnded
+                                               : EventKind::TouchMoved;
+            ev.touchId = id;
+            ev.x = std::clamp(e.tfinger.x, 0.0f, 1.0f) * float(width_);
+            ev.y = std::clamp(e.tfinger.y, 0.0f, 1.0f) * float(height_);
+            if (e.type == SDL_FINGERUP) fingers_[size_t(id) - 1].second = false;
+            break;
+        }
+        case SDL_KEYUP:
+            switch (e.key.keysym.sym) {
+            case SDLK_ESCAPE:
+            case SDLK_BACKSPACE:
+            case SDLK_AC_BACK:
+                ev.kind = EventKind::Key;
+                ev.keyCode = kBackKey;
+                break;
+            default:
+                return;
+            }
+            break;
+        default:
+            return;
+        }
+        sink(ev);
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texW_ = 0, texH_ = 0;
+    int width_ = 0, height_ = 0;
+    bool initialised_ = false, minimised_ = false, mouseDown_ = false;
+    Uint64 epoch_ = 0;
+    uint64_t frames_ = 0;
+    std::vector<std::pair<SDL_FingerID, bool>> fingers_; // slot i is touch id i + 1
+};
+
+} // namespace
+
+std::unique_ptr<Platform> createWindow() {
+    return std::make_unique<SdlWindow>();
+}
+
+} // namespace engine::platform
