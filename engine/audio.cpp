@@ -1,6 +1,7 @@
 #include "engine/audio.h"
 
 #include "engine/files.h"
+#include "engine/log.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +11,7 @@ namespace engine {
 namespace {
 
 void audioLog(const std::string& line) {
-    std::fprintf(stderr, "audio: %s\n", line.c_str());
+    log("audio", line);
 }
 
 float clampVolume(float v) {

@@ -1,5 +1,7 @@
 #include "engine/files.h"
 
+#include "engine/log.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -26,7 +28,7 @@ std::string& writableDir() {
 }
 
 void fileLog(const std::string& line) {
-    std::fprintf(stderr, "files: %s\n", line.c_str());
+    log("files", line);
 }
 
 bool isRegularFile(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "engine/settings.h"
 
 #include "engine/files.h"
+#include "engine/log.h"
 
 #include <pugixml.hpp>
 
@@ -16,7 +17,7 @@ namespace engine {
 namespace {
 
 void settingsLog(const std::string& line) {
-    std::fprintf(stderr, "settings: %s\n", line.c_str());
+    log("settings", line);
 }
 
 constexpr const char* kRoot = "settings";

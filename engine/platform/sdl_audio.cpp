@@ -1,5 +1,7 @@
 #include "engine/platform/sdl_audio.h"
 
+#include "engine/log.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -12,7 +14,7 @@ namespace engine::platform {
 namespace {
 
 void sdlAudioLog(const std::string& line) {
-    std::fprintf(stderr, "audio: %s\n", line.c_str());
+    log("audio", line);
 }
 
 constexpr int kFrequency = 44100;
