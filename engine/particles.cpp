@@ -455,6 +455,11 @@ ParticleSystem* ParticleSystem::create(const std::string& file) {
     return s;
 }
 
+void ParticleSystem::onEnter() {
+    Node::onEnter();
+    scheduleUpdate();
+}
+
 void ParticleSystem::update(float dt) {
     emitter_.update(dt, position_);
 }

@@ -150,6 +150,7 @@ public:
     bool isActive() const { return emitter_.isActive(); }
     size_t particleCount() const { return emitter_.particles().size(); }
 
+    void onEnter() override; // (re)starts the per-frame update, also after a clean-up
     void update(float dt) override;
     void draw(DrawContext& ctx, const Affine& toTarget) override;
 

@@ -1,0 +1,141 @@
+#include "engine/files.h"
+#include "engine/settings.h"
+
+#include "media_test_support.h"
+
+using namespace engine;
+using media_test::Scratch;
+
+using Files = Scratch;
+
+TEST_F(Files, WritableDirectoryIsCreatedAndEndsWithSeparator) {
+    std::string saved = writableDirectory();
+    ASSERT_TRUE(setWritableDirectory(dir + "a/b"));
+    EXPECT_EQ(writableDirectory(), dir + "a/b/");
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "a/b"));
+
+    write("plain", "x");
+    EXPECT_FALSE(setWritableDirectory(dir + "plain/sub")); // a file is in the way
+    EXPECT_EQ(writableDirectory(), dir + "a/b/");          // unchanged
+    EXPECT_EQ(logsWith("plain/sub"), 1u);
+    setWritableDirectory(saved);
+}
+
+TEST_F(Files, ExistsRemoveAndRead) {
+    write("f.txt", "hello");
+    EXPECT_TRUE(fileExists(dir + "f.txt"));
+    EXPECT_FALSE(fileExists(dir)); // a folder is not a file
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(readFile(dir + "f.txt", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hello");
+
+    EXPECT_TRUE(removeFile(dir + "f.txt"));
+    EXPECT_FALSE(fileExists(dir + "f.txt"));
+    EXPECT_FALSE(removeFile(dir + "f.txt"));
+    EXPECT_FALSE(readFile(dir + "f.txt", bytes));
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(Files, SearchPathOrderAndAbsolutePaths) {
+    std::filesystem::create_directories(dir + "first");
+    std::filesystem::create_directories(dir + "second");
+    std::ofstream(dir + "second/a.png") << "2";
+    std::ofstream(dir + "second/b.png") << "2";
+    std::ofstream(dir + "first/b.png") << "1";
+    setAssetSearchPath({dir + "first", dir + "second/"});
+
+    EXPECT_EQ(fullPathForFile("a.png"), dir + "second/a.png");
+    EXPECT_EQ(fullPathForFile("b.png"), dir + "first/b.png"); // earlier folder wins
+    EXPECT_EQ(fullPathForFile("missing.png"), "");
+    EXPECT_EQ(fullPathForFile(dir + "second/a.png"), dir + "second/a.png");
+    EXPECT_EQ(fullPathForFile("first"), ""); // folders are not files
+}
+
+using SettingsStore = Scratch;
+
+TEST_F(SettingsStore, TypedValuesSurviveFlushAndLoad) {
+    Settings s(dir + "settings.xml");
+    s.setFloat("AdScaleRatio", 1.0f);
+    s.setFloat("third", 1.0f / 3.0f);
+    s.setInt("count", -42);
+    s.setBool("on", true);
+    s.setString("name", "a <b> & \"c\"\n");
+    ASSERT_TRUE(s.flush());
+    EXPECT_FALSE(fileExists(dir + "settings.xml.tmp"));
+
+    Settings back(dir + "settings.xml");
+    ASSERT_TRUE(back.load());
+    EXPECT_EQ(back.size(), 5u);
+    EXPECT_EQ(back.getFloat("AdScaleRatio"), 1.0f);
+    EXPECT_EQ(back.getFloat("third"), 1.0f / 3.0f); // exact round trip
+    EXPECT_EQ(back.getInt("count"), -42);
+    EXPECT_TRUE(back.getBool("on"));
+    EXPECT_EQ(back.getString("name"), "a <b> & \"c\"\n");
+    // Absent keys and other types give the fallback.
+    EXPECT_EQ(back.getFloat("count", 7.0f), 7.0f);
+    EXPECT_EQ(back.getInt("missing", 3), 3);
+}
+
+TEST_F(SettingsStore, GlobalStoreFollowsTheWritableDirectory) {
+    std::string saved = writableDirectory();
+    ASSERT_TRUE(setWritableDirectory(dir + "w"));
+    settings().setFloat("AdScaleRatio", 0.5f);
+    ASSERT_TRUE(settings().flush());
+    EXPECT_TRUE(fileExists(dir + "w/" + kSettingsFileName));
+    ASSERT_TRUE(setWritableDirectory(dir + "other"));
+    EXPECT_FALSE(settings().contains("AdScaleRatio"));
+    ASSERT_TRUE(setWritableDirectory(dir + "w"));
+    EXPECT_EQ(settings().getFloat("AdScaleRatio"), 0.5f); // read back from its file
+    setWritableDirectory(saved);
+}
+
+TEST_F(SettingsStore, CorruptFileStartsEmptyAndNextFlushRepairsIt) {
+    const char* bad[] = {
+        "",                                                      // empty file
+        "<settings><float key=\"x\">1.5</float>",                // truncated
+        "\x89PNG\r\n garbage",                                   // not XML
+        "<other/>",                                              // wrong root
+        "<settings><float key=\"x\">one</float></settings>",     // malformed number
+        "<settings><int key=\"x\">99999999999</int></settings>", // out of range
+        "<settings><float>1</float></settings>",                 // no key
+        "<settings><colour key=\"x\">1</colour></settings>",     // unknown type
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        write("settings.xml", std::string(text));
+        logs.clear();
+        Settings s(dir + "settings.xml");
+        s.setFloat("stale", 1);
+        EXPECT_FALSE(s.load());
+        EXPECT_EQ(s.size(), 0u);
+        EXPECT_EQ(logsWith("settings.xml"), 1u);
+
+        s.setFloat("AdScaleRatio", 1.0f);
+        ASSERT_TRUE(s.flush());
+        Settings back(dir + "settings.xml");
+        EXPECT_TRUE(back.load());
+        EXPECT_EQ(back.getFloat("AdScaleRatio"), 1.0f);
+    }
+}
+
+TEST_F(SettingsStore, MissingFileIsAnEmptyStoreAndUnwritableFolderFails) {
+    Settings fresh(dir + "none.xml");
+    EXPECT_TRUE(fresh.load());
+    EXPECT_EQ(fresh.size(), 0u);
+
+    Settings s(dir + "no/such/folder/settings.xml");
+    s.setInt("a", 1);
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(logsWith("no/such/folder"), 1u);
+
+    // A write that cannot happen keeps the old file intact (a folder blocks the temporary file).
+    Settings old(dir + "settings.xml");
+    old.setInt("a", 1);
+    ASSERT_TRUE(old.flush());
+    std::filesystem::create_directories(dir + "settings.xml.tmp");
+    old.setInt("a", 2);
+    EXPECT_FALSE(old.flush());
+    Settings back(dir + "settings.xml");
+    ASSERT_TRUE(back.load());
+    EXPECT_EQ(back.getInt("a"), 1);
+}
