@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,27 +28,41 @@ namespace engine {
 
 class Action;
 class DrawContext; // defined by the renderer
+class Event;
 class Scene;
+namespace detail {
+struct NodeClock; // actions and timers of one node (scheduler.cpp)
+}
 
 constexpr int kNoTag = -1;
 
 class Node : public Ref {
 public:
     static Node* create();
+    Node();
     ~Node() override;
+    // Initialisation hook run by createNode(); derived nodes call the base first.
+    virtual bool init() { return true; }
 
     // --- hierarchy --------------------------------------------------------------------------
     void addChild(Node* child);
     void addChild(Node* child, int zOrder);
     void addChild(Node* child, int zOrder, int tag);
     Node* getChildByTag(int tag) const; // first child with the tag, or nullptr
-    // Removal of a node that is not a child does nothing. cleanup stops actions and timers.
+    // Adding a null child or one that already has a parent does nothing (one log line).
+    // Removal of a node that is not a child does nothing. cleanup stops actions, timers and
+    // input listeners of the whole subtree.
     void removeChild(Node* child, bool cleanup = true);
     void removeChildByTag(int tag, bool cleanup = true);
     void removeAllChildren(bool cleanup = true);
     void removeFromParent(bool cleanup = true);
+    // New z-order; the child then draws after the others of equal z-order.
     void reorderChild(Node* child, int zOrder);
-    const std::vector<Node*>& children() const { return children_; } // in drawing order
+    // In drawing order (z-order, then order of addition).
+    const std::vector<Node*>& children() const {
+        sortChildrenIfNeeded();
+        return children_;
+    }
     Node* parent() const { return parent_; }
     // Parent with a run-time type check: nullptr when absent or of another type.
     template <class T> T* parentAs() const { return dynamic_cast<T*>(parent_); }
@@ -82,8 +97,11 @@ public:
     Affine parentToNodeTransform() const { return nodeToParentTransform().inverted(); }
     Affine nodeToWorldTransform() const;
     Affine worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }
+    // World space = design coordinates (origin bottom left), the space the scene lives in.
     Vec2 convertToNodeSpace(Vec2 worldPoint) const;
     Vec2 convertToWorldSpace(Vec2 nodePoint) const;
+    // A point in view coordinates (window pixels, origin top left) into this node's space.
+    Vec2 convertViewToNodeSpace(Vec2 viewPoint) const;
     // Axis-aligned box of (0,0)-(contentSize) under nodeToParentTransform, in parent space.
     Rect boundingBox() const;
 
@@ -95,28 +113,41 @@ public:
     Color3 color() const { return color_; }
     virtual void setColor(Color3 c) { color_ = c; }
 
+    // Frame shown by frame animations. Nodes with pictures (sprites) override both; the frame
+    // object is whatever such a node shows (a texture). Plain nodes ignore frames.
+    virtual Ref* displayedFrame() const { return nullptr; }
+    virtual void setDisplayedFrame(Ref* frame) { (void)frame; }
+
     // --- life cycle -------------------------------------------------------------------------
     virtual void onEnter();
     virtual void onExit();
     bool isRunning() const { return running_; }
-    // Stops actions and timers of this node and (recursively) its children.
+    // Stops actions, timers and input listeners of this node and (recursively) its children.
     void cleanup();
 
     // --- actions ----------------------------------------------------------------------------
-    Action* runAction(Action* action); // returns the action
-    void stopAllActions();
+    // Starts the action on this node (it takes its start values now) and returns it. The node
+    // holds the action until it finishes or is stopped. An action object runs on one node at a
+    // time; running one that already runs does nothing. Actions step only while the node is
+    // running and the director is not paused.
+    Action* runAction(Action* action);
+    void stopAllActions(); // no-op when there are none
     void stopAction(Action* action);
+    // Unfinished actions of this node.
     size_t numberOfRunningActions() const;
 
     // --- timers -----------------------------------------------------------------------------
     using TimerFn = std::function<void(float dt)>;
     // Calls fn every `interval` seconds (0: every frame), `repeat` extra times after the first
-    // (kRepeatForever for ever), the first call `delay` seconds after scheduling.
+    // (kRepeatForever: for ever). The first call comes `delay` seconds after scheduling when
+    // delay > 0, else `interval` seconds after. fn gets the time since its previous call.
+    // Scheduling a key that is scheduled replaces that timer. Time counts only while the node
+    // is running and the director is not paused; negative or non-finite times count as 0.
     static constexpr uint32_t kRepeatForever = 0xffffffffu;
     void schedule(TimerFn fn, const std::string& key, float interval = 0,
                   uint32_t repeat = kRepeatForever, float delay = 0);
-    void scheduleOnce(TimerFn fn, const std::string& key, float delay);
-    void unschedule(const std::string& key); // no-op when not scheduled
+    void scheduleOnce(TimerFn fn, const std::string& key, float delay); // one call after delay
+    void unschedule(const std::string& key);                            // no-op when not scheduled
     bool isScheduled(const std::string& key) const;
     void unscheduleAll();
     // Per-frame update(dt) while running.
@@ -134,7 +165,6 @@ public:
     }
 
 protected:
-    Node();
     void sortChildrenIfNeeded() const;
 
     Vec2 position_;
@@ -148,6 +178,8 @@ protected:
 
 private:
     friend class Director;
+    friend class EventDispatcher;
+    friend class Scheduler;
     Node* parent_ = nullptr;
     mutable std::vector<Node*> children_; // retained
     mutable bool childrenDirty_ = false;
@@ -156,28 +188,30 @@ private:
     int tag_ = kNoTag;
     std::string name_;
     bool running_ = false;
-    bool updateScheduled_ = false;
+    bool hasListeners_ = false;          // set by the event dispatcher
+    detail::NodeClock* clock_ = nullptr; // created on first action or timer
 };
 
-// A layer: content size = design size, position = bottom-left corner, anchor (0.5, 0.5) about
-// which it scales and rotates.
+// A layer: content size = design size (at construction), position = bottom-left corner,
+// anchor (0.5, 0.5) about which it scales and rotates:
+// node to parent = translate(position + anchor * size) * rotate * scale * translate(-anchor *
+// size).
 class Layer : public Node {
 public:
     static Layer* create();
-    // Initialisation hook for derived layers; returns false on failure.
-    virtual bool init();
-    Affine nodeToParentTransform() const override;
-
-protected:
     Layer();
+    Affine nodeToParentTransform() const override;
+    // Key-released handler for screens; a key listener is bound to it by the screen itself.
+    virtual void onKeyReleased(int keyCode, Event* event) {
+        (void)keyCode;
+        (void)event;
+    }
 };
 
 // The root of a running screen; behaves like a layer.
 class Scene : public Layer {
 public:
     static Scene* create();
-
-protected:
     Scene() = default;
 };
 

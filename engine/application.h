@@ -1,0 +1,59 @@
+// Application: the game's delegate, called at launch, background and foreground.
+//
+// Start-up, in order:
+//   1. the platform calls callApplicationInit(jniEnv) once (jniEnv is the JNI environment, or
+//      nullptr on a host without a JVM); it calls applicationInitHook(), which the game defines
+//      and which creates the one Application object (it registers itself as instance());
+//   2. the platform calls Application::instance()->run(): initContextAttributes(), then
+//      applicationDidFinishLaunching(), then the main loop until Director::end().
+#pragma once
+
+#include <functional>
+
+namespace engine {
+
+// Pixel format of the drawing surface (stored; the software renderer needs nothing else).
+struct ContextAttributes {
+    int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
+};
+
+class Application {
+public:
+    Application();
+    virtual ~Application();
+    // The application created last, or nullptr.
+    static Application* instance();
+
+    virtual bool applicationDidFinishLaunching() = 0;
+    virtual void applicationDidEnterBackground() = 0;
+    virtual void applicationWillEnterForeground() = 0;
+    // Called before the surface is created; the default keeps the stored attributes.
+    virtual void initContextAttributes() {}
+
+    static void setContextAttributes(const ContextAttributes& attributes);
+    static const ContextAttributes& contextAttributes();
+
+    // The main loop body: returns the exit status once the director has ended. The default loop
+    // steps the director by 1/60 s of simulated time as fast as it can (headless).
+    using MainLoop = std::function<int()>;
+    static void setMainLoop(MainLoop loop);
+
+    // Initialises the context attributes and launches; false when launching failed.
+    bool launch();
+    // launch(), then the main loop; the process exit status.
+    int run();
+};
+
+// Defined by the game: creates its Application. Never called by the engine library itself.
+void applicationInitHook(void* jniEnv);
+
+// Calls applicationInitHook once per process; later calls return false and do nothing.
+inline bool callApplicationInit(void* jniEnv) {
+    static bool done = false;
+    if (done) return false;
+    done = true;
+    applicationInitHook(jniEnv);
+    return true;
+}
+
+} // namespace engine

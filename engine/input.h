@@ -1,0 +1,140 @@
+// Input: touches and keys, one event dispatcher for the whole application.
+//
+// Platforms (or the headless driver) queue raw events with the director (Director::queueTouch,
+// Director::queueKey); the director hands them to the dispatcher at the start of the next
+// frame. Whether the dispatcher is on is checked at that moment: an event delivered while it is
+// off (or while a fade transition runs) is dropped, never kept for later.
+//
+// Listeners are attached to a node (scene-graph priority) and are offered events front to back,
+// i.e. in the reverse of the nodes' drawing order; several listeners of one node go in the order
+// they were added. Only listeners of running nodes get events. Removing a node with clean-up, or
+// destroying it, removes its listeners. Adding or removing listeners, or nodes, from inside a
+// callback is safe; the node and the listener are retained while the callback runs.
+//
+// Touches: a listener that returns true from onBegan claims the touch and then gets its moves,
+// end and cancel (in the claiming order). A swallowing listener that claims a touch hides it from
+// the listeners behind it. Keys are never claimed: every key listener gets every key event.
+#pragma once
+
+#include "engine/math.h"
+#include "engine/ref.h"
+
+#include <functional>
+#include <vector>
+
+namespace engine {
+
+class Node;
+
+constexpr int kKeyBack = 6; // the back key
+
+// One finger. Locations are in view coordinates (window pixels, origin top left).
+class Touch : public Ref {
+public:
+    int id() const { return id_; }
+    Vec2 locationInView() const { return location_; }
+    Vec2 previousLocationInView() const { return previous_; }
+    Vec2 startLocationInView() const { return start_; }
+    // The same, in design coordinates (origin bottom left).
+    Vec2 location() const;
+    Vec2 previousLocation() const;
+    Vec2 startLocation() const;
+
+private:
+    friend class EventDispatcher;
+    int id_ = 0;
+    Vec2 location_, previous_, start_;
+};
+
+// Passed with every callback; the target is the node of the listener being called.
+class Event {
+public:
+    enum class Type { Touch, Key };
+    Type type() const { return type_; }
+    Node* currentTarget() const { return target_; }
+
+private:
+    friend class EventDispatcher;
+    Type type_ = Type::Touch;
+    Node* target_ = nullptr;
+};
+
+class EventListener : public Ref {
+public:
+    Node* node() const { return node_; }
+    bool isRegistered() const { return registered_; }
+
+protected:
+    EventListener() = default;
+
+private:
+    friend class EventDispatcher;
+    Node* node_ = nullptr; // non-owning; cleared when the node goes
+    bool registered_ = false;
+    uint64_t order_ = 0;
+};
+
+class TouchListener : public EventListener {
+public:
+    static TouchListener* create();
+    std::function<bool(Touch*, Event*)> onBegan;
+    std::function<void(Touch*, Event*)> onMoved;
+    std::function<void(Touch*, Event*)> onEnded;
+    std::function<void(Touch*, Event*)> onCancelled;
+    void setSwallowTouches(bool on) { swallow_ = on; }
+    bool swallowsTouches() const { return swallow_; }
+
+private:
+    bool swallow_ = false;
+};
+
+class KeyListener : public EventListener {
+public:
+    static KeyListener* create();
+    std::function<void(int keyCode, Event*)> onPressed;
+    std::function<void(int keyCode, Event*)> onReleased;
+};
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+class EventDispatcher {
+public:
+    static EventDispatcher& instance();
+
+    // Attaches the listener to the node (retains the listener). Null arguments or a listener that
+    // is already registered: nothing happens.
+    void addListener(EventListener* listener, Node* node);
+    void removeListener(EventListener* listener); // no-op when not registered
+    void removeListenersFor(Node* node);
+    void removeAllListeners();
+    size_t listenerCount() const { return listeners_.size(); }
+
+    // Off drops every touch and key event until switched on again.
+    void setEnabled(bool on);
+    bool isEnabled() const { return enabled_; }
+
+    // Delivery (the director calls these at the start of a frame). Locations in view coordinates.
+    void dispatchTouch(TouchPhase phase, int id, Vec2 viewLocation);
+    void dispatchKey(int keyCode, bool pressed);
+    // Forgets every touch in progress (scene changes, reset).
+    void clearTouches();
+
+    // The director blocks input during fades on top of the on/off switch.
+    void setBlocked(bool blocked) { blocked_ = blocked; }
+    bool accepts() const { return enabled_ && !blocked_; }
+
+private:
+    struct ActiveTouch {
+        Ptr<Touch> touch;
+        std::vector<Ptr<TouchListener>> claimers;
+    };
+    template <class L> std::vector<Ptr<L>> frontToBack();
+
+    std::vector<Ptr<EventListener>> listeners_;
+    std::vector<ActiveTouch> touches_;
+    uint64_t nextOrder_ = 0;
+    bool enabled_ = true;
+    bool blocked_ = false;
+};
+
+} // namespace engine
