@@ -1,0 +1,23 @@
+// The design size and the tall-screen layout rule, computed here and nowhere else.
+#pragma once
+
+#include "engine/math.h"
+
+namespace engine {
+class Node;
+}
+
+// Landscape and portrait design resolutions: W x H.
+constexpr engine::Size kDesignWide{1024, 768};
+constexpr engine::Size kDesignTall{768, 1024};
+constexpr float kTallShiftY = 130;  // shiftY of a screen under the tall-screen rule
+constexpr float kTallSquash = 0.8f; // scale along the longer design axis
+
+// W x H for the current window: 1024 x 768 when it is wider than tall, else 768 x 1024 (a square
+// window counts as tall).
+engine::Size designSize();
+
+// The tall-screen rule, applied by a screen right after its base layer initialised: shiftY is 0,
+// or 130 under isIphone5, which also squashes the layer by kTallSquash along the longer design
+// axis (about its centre).
+void applyTallScreenRule(engine::Node* layer, float& shiftY);

@@ -1,0 +1,2 @@
+// PLACEHOLDER for the title screen (see main_screen.h).
+#include "game/screens/main_screen.h"
