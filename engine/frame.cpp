@@ -1,0 +1,57 @@
+#include "engine/frame.h"
+
+#include "engine/compositor.h"
+#include "engine/director.h"
+#include "engine/render_target.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine {
+
+void FrameComposer::compose() {
+    Director& d = Director::instance();
+    TransitionState t = d.transition();
+    Size s = d.designSize();
+    compose(t.scene, t.blackness, int(std::lround(s.width)), int(std::lround(s.height)));
+}
+
+void FrameComposer::compose(Node* scene, float blackness, int width, int height) {
+    flushRenderer();
+    if (width <= 0 || height <= 0) return;
+    if (!frame_ || frame_->width() != width || frame_->height() != height)
+        frame_ = Texture::create(width, height);
+    list_.clear();
+    DrawContext ctx(list_);
+    ctx.clear({0, 0, 0, 255});
+    if (scene) scene->visit(ctx, Affine::identity());
+    float k = std::clamp(blackness, 0.0f, 1.0f);
+    if (k > 0) {
+        uint8_t a = uint8_t(std::lround(k * 255));
+        ctx.drawColor(Rect{0, 0, float(width), float(height)}, Affine::identity(),
+                      Premul{0, 0, 0, a});
+    }
+    executeDrawList(list_, *frame_);
+}
+
+Image FrameComposer::image() const {
+    Image img;
+    if (!frame_) return img;
+    img.width = frame_->width();
+    img.height = frame_->height();
+    img.rgba.resize(frame_->byteSize());
+    const size_t stride = size_t(img.width) * 4;
+    for (int y = 0; y < img.height; ++y)
+        std::memcpy(img.rgba.data() + stride * y,
+                    frame_->data() + stride * size_t(img.height - 1 - y), stride);
+    return img;
+}
+
+Image composeFrame() {
+    FrameComposer c;
+    c.compose();
+    return c.image();
+}
+
+} // namespace engine

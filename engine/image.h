@@ -1,0 +1,38 @@
+// Picture codecs: PNG and JPEG decoding into premultiplied RGBA8, PNG encoding.
+//
+// An Image is plain data: width x height pixels, four bytes each (R, G, B, A), TOP row first,
+// colour premultiplied by alpha. Decoders refuse pictures larger than kMaxImageSide on a side
+// or kMaxImagePixels in all before allocating anything.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+constexpr int kMaxImageSide = 16384;
+constexpr int64_t kMaxImagePixels = int64_t(8192) * 8192;
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba; // premultiplied, top row first
+    bool empty() const { return width == 0 || height == 0; }
+};
+
+// Decodes PNG (any colour type and depth) or JPEG (opaque), recognised by signature. On
+// failure returns false, leaves `out` empty and describes the fault in `error`.
+bool decodeImage(const uint8_t* data, size_t size, Image& out, std::string& error);
+
+// Encodes premultiplied top-first RGBA as PNG: with alpha the file holds straight colour
+// (RGBA), without alpha RGB. Tuned for speed over size.
+bool encodePng(const Image& image, bool withAlpha, std::vector<uint8_t>& out, std::string& error);
+// encodePng into a file, written in full or not at all. Failure logs one line, returns false.
+bool savePng(const std::string& path, const Image& image, bool withAlpha);
+
+// Premultiplies / un-premultiplies RGBA8 in place (rounded; premultiply(unpremultiply(p)) == p).
+void premultiplyRgba(uint8_t* rgba, size_t pixelCount);
+void unpremultiplyRgba(uint8_t* rgba, size_t pixelCount);
+
+} // namespace engine

@@ -1,0 +1,130 @@
+#include "engine/render_target.h"
+
+#include "engine/compositor.h"
+#include "engine/log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace engine {
+namespace {
+
+struct PendingList {
+    Ptr<Texture> target;
+    DrawList list;
+};
+
+std::vector<PendingList>& pending() {
+    static std::vector<PendingList> lists;
+    return lists;
+}
+
+uint8_t unitToByte(float v) {
+    if (!(v > 0)) return 0;
+    return v >= 1 ? 255 : uint8_t(std::lround(v * 255));
+}
+Color4 colorFromUnit(float r, float g, float b, float a) {
+    return {unitToByte(r), unitToByte(g), unitToByte(b), unitToByte(a)};
+}
+
+} // namespace
+
+void flushRenderer() {
+    // Lists queued while flushing (none today) wait for the next flush.
+    std::vector<PendingList> lists;
+    std::swap(lists, pending());
+    for (PendingList& p : lists) executeDrawList(p.list, *p.target);
+}
+
+size_t pendingRenderCommands() {
+    size_t n = 0;
+    for (const PendingList& p : pending()) n += p.list.commands.size();
+    return n;
+}
+
+RenderTarget* RenderTarget::create(int width, int height) {
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) {
+        log("render", format("render target of %d x %d refused", width, height));
+        return nullptr;
+    }
+    auto* t = new (std::nothrow) RenderTarget();
+    if (!t) return nullptr;
+    t->texture_ = Texture::create(width, height);
+    t->texture_->setNeverOpaque();
+    t->setContentSize({float(width), float(height)});
+    t->autorelease();
+    return t;
+}
+
+RenderTarget::~RenderTarget() = default;
+
+void RenderTarget::begin() {
+    list_.clear();
+    drawing_ = true;
+}
+
+void RenderTarget::beginWithClear(float r, float g, float b, float a) {
+    beginWithClear(colorFromUnit(r, g, b, a));
+}
+
+void RenderTarget::beginWithClear(Color4 color) {
+    begin();
+    DrawContext(list_).clear(color);
+}
+
+void RenderTarget::drawNode(Node* node) {
+    if (!node) return;
+    if (!drawing_) {
+        log("render", "drawNode outside begin/end ignored");
+        return;
+    }
+    DrawContext ctx(list_);
+    node->visit(ctx, Affine::identity());
+}
+
+void RenderTarget::end() {
+    if (!drawing_) return;
+    drawing_ = false;
+    if (list_.empty()) return;
+    pending().push_back({texture_, std::move(list_)});
+    list_ = DrawList{};
+}
+
+void RenderTarget::clear(float r, float g, float b, float a) {
+    clear(colorFromUnit(r, g, b, a));
+}
+
+void RenderTarget::clear(Color4 color) {
+    flushRenderer();
+    DrawList list;
+    DrawContext(list).clear(color);
+    executeDrawList(list, *texture_);
+}
+
+Image RenderTarget::image() {
+    flushRenderer();
+    Image img;
+    img.width = texture_->width();
+    img.height = texture_->height();
+    img.rgba.resize(texture_->byteSize());
+    const size_t stride = size_t(img.width) * 4;
+    for (int y = 0; y < img.height; ++y) // bottom-first storage -> top row first
+        std::memcpy(img.rgba.data() + stride * y,
+                    texture_->data() + stride * size_t(img.height - 1 - y), stride);
+    return img;
+}
+
+bool RenderTarget::saveToFile(const std::string& path, bool withAlpha) {
+    return savePng(path, image(), withAlpha);
+}
+
+void RenderTarget::draw(DrawContext& ctx, const Affine& toTarget) {
+    // Stored bottom row first; flipping once more shows it upright.
+    ctx.drawTexture(texture_.get(), Rect{0, 0, float(pixelWidth()), float(pixelHeight())},
+                    Rect{Vec2{}, contentSize_}, toTarget, modulateColor(color_, opacity_), blend_,
+                    false, true);
+}
+
+} // namespace engine

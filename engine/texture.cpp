@@ -1,0 +1,125 @@
+#include "engine/texture.h"
+
+#include "engine/files.h"
+#include "engine/image.h"
+#include "engine/log.h"
+
+#include <cstdio>
+
+namespace engine {
+
+void logImageError(const std::string& line) {
+    std::fprintf(stderr, "image: %s\n", line.c_str());
+}
+
+namespace {
+
+Texture* emptyTexture(const std::string& path) {
+    Texture* t = Texture::create(0, 0);
+    t->setPath(path);
+    return t;
+}
+
+} // namespace
+
+Texture* Texture::create(int width, int height) {
+    auto* t = new Texture();
+    if (width > 0 && height > 0) {
+        t->width_ = width;
+        t->height_ = height;
+        t->rgba_.assign(size_t(width) * height * 4, 0);
+    }
+    t->autorelease();
+    return t;
+}
+
+Texture* Texture::createWithPixels(int width, int height, std::vector<uint8_t> rgba) {
+    auto* t = new Texture();
+    if (width > 0 && height > 0 && rgba.size() == size_t(width) * height * 4) {
+        t->width_ = width;
+        t->height_ = height;
+        t->rgba_ = std::move(rgba);
+    }
+    t->autorelease();
+    return t;
+}
+
+Texture* Texture::createFromEncoded(const uint8_t* data, size_t size, const std::string& name) {
+    Image image;
+    std::string error;
+    if (!decodeImage(data, size, image, error)) {
+        logImageError("cannot load picture " + name + ": " + error);
+        return emptyTexture(name);
+    }
+    Texture* t = createWithPixels(image.width, image.height, std::move(image.rgba));
+    t->setPath(name);
+    return t;
+}
+
+Texture* Texture::createFromFile(const std::string& fullPath) {
+    std::vector<unsigned char> bytes;
+    if (fullPath.empty() || !readFile(fullPath, bytes)) {
+        logImageError("cannot load picture " + fullPath + ": unreadable file");
+        return emptyTexture(fullPath);
+    }
+    return createFromEncoded(bytes.data(), bytes.size(), fullPath);
+}
+
+bool Texture::isOpaque() const {
+    if (opaque_ == Opaque::Unknown) {
+        bool all = !empty() && !neverOpaque_;
+        for (size_t i = 3; all && i < rgba_.size(); i += 4) all = rgba_[i] == 255;
+        opaque_ = all ? Opaque::Yes : Opaque::No;
+    }
+    return opaque_ == Opaque::Yes;
+}
+
+// --- cache -------------------------------------------------------------------------------------
+
+TextureCache& TextureCache::instance() {
+    static TextureCache cache;
+    return cache;
+}
+
+TextureCache::~TextureCache() {
+    removeAllTextures();
+}
+
+Texture* TextureCache::addImage(const std::string& name) {
+    std::string path = fullPathForFile(name);
+    if (path.empty()) {
+        logImageError("cannot load picture " + name + ": file not found");
+        return emptyTexture(name);
+    }
+    if (auto it = textures_.find(path); it != textures_.end()) return it->second;
+    Texture* t = Texture::createFromFile(path);
+    if (t->empty()) return t;
+    t->retain();
+    textures_.emplace(path, t);
+    return t;
+}
+
+Texture* TextureCache::find(const std::string& name) const {
+    std::string path = fullPathForFile(name);
+    auto it = textures_.find(path.empty() ? name : path);
+    return it == textures_.end() ? nullptr : it->second;
+}
+
+void TextureCache::removeAllTextures() {
+    auto old = std::move(textures_);
+    textures_.clear();
+    for (auto& [path, t] : old) t->release();
+}
+
+void TextureCache::removeUnusedTextures() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second->referenceCount() == 1) {
+            it->second->release();
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace engine
