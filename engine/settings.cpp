@@ -89,7 +89,9 @@ bool Settings::load() {
         return false;
     }
     pugi::xml_document doc;
-    pugi::xml_parse_result r = doc.load_buffer(data.data(), data.size());
+    // Keep carriage returns in strings as they were stored.
+    pugi::xml_parse_result r =
+        doc.load_buffer(data.data(), data.size(), pugi::parse_default & ~pugi::parse_eol);
     pugi::xml_node root = doc.child(kRoot);
     bool ok = r && root;
     std::map<std::string, Value> loaded;

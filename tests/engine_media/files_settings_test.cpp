@@ -59,7 +59,7 @@ TEST_F(SettingsStore, TypedValuesSurviveFlushAndLoad) {
     s.setFloat("third", 1.0f / 3.0f);
     s.setInt("count", -42);
     s.setBool("on", true);
-    s.setString("name", "a <b> & \"c\"\n");
+    s.setString("name", "a <b> & \"c\"\n\r\t\x01 é");
     ASSERT_TRUE(s.flush());
     EXPECT_FALSE(fileExists(dir + "settings.xml.tmp"));
 
@@ -70,7 +70,7 @@ TEST_F(SettingsStore, TypedValuesSurviveFlushAndLoad) {
     EXPECT_EQ(back.getFloat("third"), 1.0f / 3.0f); // exact round trip
     EXPECT_EQ(back.getInt("count"), -42);
     EXPECT_TRUE(back.getBool("on"));
-    EXPECT_EQ(back.getString("name"), "a <b> & \"c\"\n");
+    EXPECT_EQ(back.getString("name"), "a <b> & \"c\"\n\r\t\x01 é");
     // Absent keys and other types give the fallback.
     EXPECT_EQ(back.getFloat("count", 7.0f), 7.0f);
     EXPECT_EQ(back.getInt("missing", 3), 3);
