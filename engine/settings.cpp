@@ -89,9 +89,9 @@ bool Settings::load() {
         return false;
     }
     pugi::xml_document doc;
-    // Keep carriage returns in strings as they were stored.
-    pugi::xml_parse_result r =
-        doc.load_buffer(data.data(), data.size(), pugi::parse_default & ~pugi::parse_eol);
+    // Strings come back as stored: carriage returns and blank strings included.
+    pugi::xml_parse_result r = doc.load_buffer(
+        data.data(), data.size(), (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol);
     pugi::xml_node root = doc.child(kRoot);
     bool ok = r && root;
     std::map<std::string, Value> loaded;

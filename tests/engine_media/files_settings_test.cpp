@@ -60,17 +60,19 @@ TEST_F(SettingsStore, TypedValuesSurviveFlushAndLoad) {
     s.setInt("count", -42);
     s.setBool("on", true);
     s.setString("name", "a <b> & \"c\"\n\r\t\x01 é");
+    s.setString("blank", " \n ");
     ASSERT_TRUE(s.flush());
     EXPECT_FALSE(fileExists(dir + "settings.xml.tmp"));
 
     Settings back(dir + "settings.xml");
     ASSERT_TRUE(back.load());
-    EXPECT_EQ(back.size(), 5u);
+    EXPECT_EQ(back.size(), 6u);
     EXPECT_EQ(back.getFloat("AdScaleRatio"), 1.0f);
     EXPECT_EQ(back.getFloat("third"), 1.0f / 3.0f); // exact round trip
     EXPECT_EQ(back.getInt("count"), -42);
     EXPECT_TRUE(back.getBool("on"));
     EXPECT_EQ(back.getString("name"), "a <b> & \"c\"\n\r\t\x01 é");
+    EXPECT_EQ(back.getString("blank"), " \n ");
     // Absent keys and other types give the fallback.
     EXPECT_EQ(back.getFloat("count", 7.0f), 7.0f);
     EXPECT_EQ(back.getInt("missing", 3), 3);
