@@ -1,0 +1,156 @@
+#include "host/runner/shots.h"
+
+#include "engine/director.h"
+#include "engine/files.h"
+#include "engine/label.h"
+#if __has_include("engine/frame.h")
+#include "engine/frame.h"
+#define RUNNER_HAVE_FRAME 1
+#else
+#include "engine/compositor.h"
+#include "engine/draw_list.h"
+#endif
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace runner {
+namespace {
+
+// Contact sheet layout: thumbnails at a quarter of the design size, four to a row.
+constexpr int kThumbDivisor = 4;
+constexpr int kColumns = 4;
+constexpr int kGap = 16;
+constexpr int kCaption = 28; // strip under each thumbnail for its name
+constexpr int kFontPixels = 18;
+constexpr uint8_t kSheetGrey = 48;
+constexpr const char* kSheetFont = "COOPBL.ttf";
+constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Box-filtered reduction by an integer factor (premultiplied colour averages correctly).
+engine::Image shrink(const engine::Image& src, int factor) {
+    engine::Image out;
+    out.width = std::max(1, src.width / factor);
+    out.height = std::max(1, src.height / factor);
+    out.rgba.assign(size_t(out.width) * out.height * 4, 0);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            unsigned sum[4] = {0, 0, 0, 0}, n = 0;
+            for (int dy = 0; dy < factor; ++dy)
+                for (int dx = 0; dx < factor; ++dx) {
+                    int sx = x * factor + dx, sy = y * factor + dy;
+                    if (sx >= src.width || sy >= src.height) continue;
+                    const uint8_t* p = &src.rgba[(size_t(sy) * src.width + sx) * 4];
+                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                    ++n;
+                }
+            uint8_t* q = &out.rgba[(size_t(y) * out.width + x) * 4];
+            for (int c = 0; c < 4; ++c) q[c] = uint8_t((sum[c] + n / 2) / (n ? n : 1));
+        }
+    return out;
+}
+
+// Premultiplied source over the destination at (x, y), top row first, clipped.
+void blit(engine::Image& dst, const uint8_t* src, int w, int h, int x0, int y0) {
+    for (int y = 0; y < h; ++y) {
+        int dy = y0 + y;
+        if (dy < 0 || dy >= dst.height) continue;
+        for (int x = 0; x < w; ++x) {
+            int dx = x0 + x;
+            if (dx < 0 || dx >= dst.width) continue;
+            const uint8_t* s = src + (size_t(y) * w + x) * 4;
+            uint8_t* d = &dst.rgba[(size_t(dy) * dst.width + dx) * 4];
+            unsigned inv = 255u - s[3];
+            for (int c = 0; c < 4; ++c) d[c] = uint8_t(s[c] + (d[c] * inv + 127) / 255);
+        }
+    }
+}
+
+std::string sheetFont() {
+    std::string path = engine::fullPathForFile(kSheetFont);
+    return path.empty() ? kFallbackFont : path;
+}
+
+} // namespace
+
+engine::Image composeFrame() {
+#if RUNNER_HAVE_FRAME
+    return engine::composeFrame();
+#else
+    engine::Director& director = engine::Director::instance();
+    engine::Size design = director.designSize();
+    int w = std::max(1, int(design.width)), h = std::max(1, int(design.height));
+    engine::Texture* target = engine::Texture::create(w, h);
+    std::memset(target->mutableData(), 0, target->byteSize());
+    engine::DrawList list;
+    engine::DrawContext ctx(list);
+    ctx.clear({0, 0, 0, 255});
+    engine::TransitionState t = director.transition();
+    if (t.scene) t.scene->visit(ctx, engine::Affine::identity());
+    if (t.blackness > 0)
+        ctx.drawColor({0, 0, design.width, design.height}, engine::Affine::identity(),
+                      engine::premultiply({0, 0, 0, uint8_t(t.blackness * 255 + 0.5f)}));
+    engine::executeDrawList(list, *target);
+    engine::Image out;
+    out.width = w;
+    out.height = h;
+    out.rgba.resize(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y) // target rows are bottom first
+        std::memcpy(&out.rgba[size_t(y) * w * 4], target->data() + size_t(h - 1 - y) * w * 4,
+                    size_t(w) * 4);
+    return out;
+#endif
+}
+
+bool Shots::shot(const std::string& path, std::string& error) {
+    engine::Image frame = composeFrame();
+    if (frame.empty() || !engine::savePng(path, frame, false)) {
+        error = "cannot write the shot " + path + ": check that its folder exists and is writable";
+        return false;
+    }
+    thumbs_.push_back(
+        {std::filesystem::path(path).filename().string(), shrink(frame, kThumbDivisor)});
+    return true;
+}
+
+bool Shots::sheet(const std::string& path, std::string& error) const {
+    int cellW = 1, cellH = 1;
+    for (const Thumb& t : thumbs_) {
+        cellW = std::max(cellW, t.image.width);
+        cellH = std::max(cellH, t.image.height);
+    }
+    int n = int(thumbs_.size());
+    int cols = std::clamp(n, 1, kColumns), rows = std::max(1, (n + kColumns - 1) / kColumns);
+    engine::Image sheet;
+    sheet.width = kGap + cols * (cellW + kGap);
+    sheet.height = kGap + rows * (cellH + kCaption + kGap);
+    sheet.rgba.resize(size_t(sheet.width) * sheet.height * 4);
+    for (size_t i = 0; i < sheet.rgba.size(); i += 4) {
+        sheet.rgba[i] = sheet.rgba[i + 1] = sheet.rgba[i + 2] = kSheetGrey;
+        sheet.rgba[i + 3] = 255;
+    }
+
+    std::string font = sheetFont();
+    for (int i = 0; i < n; ++i) {
+        const Thumb& t = thumbs_[size_t(i)];
+        int x = kGap + (i % kColumns) * (cellW + kGap);
+        int y = kGap + (i / kColumns) * (cellH + kCaption + kGap);
+        blit(sheet, t.image.rgba.data(), t.image.width, t.image.height, x, y);
+        engine::TextImage caption;
+        std::string ignored;
+        engine::TextLayout layout;
+        if (engine::rasterizeText(font, kFontPixels, t.name, layout, caption, ignored) &&
+            caption.width > 0)
+            blit(sheet, caption.rgba.data(), caption.width, caption.height,
+                 x + std::max(0, (cellW - caption.width) / 2), y + cellH + 4);
+    }
+    if (!engine::savePng(path, sheet, false)) {
+        error = "cannot write the contact sheet " + path +
+                ": check that its folder exists and is writable";
+        return false;
+    }
+    return true;
+}
+
+} // namespace runner

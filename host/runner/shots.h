@@ -1,0 +1,30 @@
+// Shots of the running scene and the contact sheet of every shot taken.
+#pragma once
+
+#include "engine/image.h"
+
+#include <string>
+#include <vector>
+
+namespace runner {
+
+// The frame as now shown (running scene and fade), at design size, top row first.
+engine::Image composeFrame();
+
+class Shots {
+public:
+    // Composes the frame and writes it as a PNG; keeps a thumbnail for the sheet.
+    bool shot(const std::string& path, std::string& error);
+    // One PNG of every shot taken so far, in a grid, each labelled with its file name.
+    bool sheet(const std::string& path, std::string& error) const;
+    size_t count() const { return thumbs_.size(); }
+
+private:
+    struct Thumb {
+        std::string name;
+        engine::Image image; // premultiplied, top row first
+    };
+    std::vector<Thumb> thumbs_;
+};
+
+} // namespace runner
