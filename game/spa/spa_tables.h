@@ -8,6 +8,14 @@
 
 namespace spa {
 
+// Hand anchor of the left hand; the right hand stands at (W - x, y).
+constexpr engine::Vec2 kHandAnchor{156, 354.25f};
+// Nail points of the left hand, fingers 1 to 5; the right hand's are at (W - x, y).
+constexpr std::array<engine::Vec2, 5> kNailPoints{
+    {{51.6f, 702.42f}, {180, 803.83f}, {253.2f, 837.63f}, {333.6f, 784.68f}, {450, 521.01f}}};
+// Cream blob of the left hand at the anchor + this; mirrored for the right hand.
+constexpr engine::Vec2 kCreamOffset{40, 70};
+
 constexpr int kBubbleCount = 133;
 constexpr int kMaskPathCount = 83;
 

@@ -1,0 +1,729 @@
+#include "game/spa/hand_spa.h"
+
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/particles.h"
+#include "engine/random.h"
+#include "engine/render_target.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "game/app/helpers.h"
+#include "game/app/layout.h"
+#include "game/decoration/main_view.h"
+#if __has_include("game/overlays/setting_panel.h")
+#include "game/overlays/setting_panel.h"
+#define SPA_HAS_SETTING_PANEL 1
+#endif
+#if __has_include("game/screens/level_screen.h")
+#include "game/screens/level_screen.h"
+#define SPA_HAS_LEVEL_SCREEN 1
+#endif
+
+using engine::Rect;
+using engine::Sprite;
+using engine::Vec2;
+using namespace spa;
+
+namespace {
+
+constexpr const char* kMusic = "background sound.mp3";
+constexpr Vec2 kWaterPosition{398.4f, 507.49f};
+constexpr float kWaterBreathSeconds = 1.0f;
+constexpr float kWaterBreathScale = 1.01f;
+
+constexpr int kBackZ = 0, kEraseZ = 3, kNailZ = 4, kBubbleZ = 5, kPanelZ = 5, kHintZ = 5;
+constexpr int kPropZ = 7, kIconZ = 8, kHeldZ = 10, kShowerZ = 11, kNextZ = 100;
+constexpr int kSettingPanelZ = 1000, kBrushZ = -100;
+
+constexpr float kSlideDistance = 1500;
+constexpr float kSlideSeconds = 0.5f;
+constexpr uint8_t kOpacityAvailable = 255, kOpacityDisabled = 100, kOpacityInHand = 0;
+constexpr float kStageHoldSeconds = 1.5f;
+constexpr float kEnableDelay = 1.0f;  // a stage's first tool, and the towel after the shower
+constexpr float kFinishDelay = 0.49f; // disabling and opening what follows a finished tool
+constexpr float kFlyBackSeconds = 0.5f;
+constexpr float kFinaleSeconds = 2.0f;
+constexpr float kNextFadeSeconds = 0.5f, kNextHoldSeconds = 0.5f;
+constexpr float kFinaleFadeSeconds = 1.0f, kBackFadeSeconds = 0.5f;
+constexpr float kRegisterDelayNote = 2.0f; // see kConfig
+
+constexpr float kHintPulseSeconds = 0.3f, kHintFadeSeconds = 0.4f, kHintPulseScale = 1.5f;
+constexpr float kHandHintStepSeconds = 0.5f;
+constexpr std::array<Vec2, 4> kHandHintSteps{{{50, 50}, {-100, 50}, {100, 50}, {-50, 100}}};
+
+constexpr float kCreamHalf = 25; // the tube's target square is 50 x 50
+constexpr float kCreamPopSeconds = 0.2f;
+constexpr float kNozzleInset = 10; // below the middle of the tube's top edge
+constexpr float kRubRadius = 30;   // soap and towel
+constexpr float kWobbleScale = 1.05f;
+constexpr double kWobbleBase = 0.3, kWobbleSpread = 0.2;
+constexpr double kDropBase = 0.7, kDropSpread = 0.4;
+constexpr float kDropScale = 0.2f, kDropStep = 5;
+constexpr Rect kSprayArea{-125, -50, 70, 50}; // relative to the shower picture's position
+constexpr Vec2 kShowerWaterOffset{-25, 60};
+constexpr uint8_t kBubbleClean = 0, kBubbleLathered = 255, kBubbleDrop = 254;
+constexpr int kWashStep = 10;       // masks and dirt
+constexpr int kWashFloor = 21;      // steps apply from here up; below it a mask counts as washed
+constexpr float kBristleInset = 30; // from the far end of the mask brush
+constexpr float kPolishHalfW = 50, kPolishHalfH = 15;
+constexpr int kPolishStep = 5;
+constexpr float kCutterTip = 10, kCutHalf = 10;
+constexpr int kCutStep = 80;
+constexpr float kCutCoolDown = 0.3f, kCutterFrameSeconds = 0.1f;
+constexpr int kWorkableOpacity = 41; // nails below this are not worked on
+constexpr int kVanishOpacity = 49;   // a nail layer at or below this is set to 0
+constexpr int kDoneOpacity = 11;     // every layer below this finishes the tool
+
+double randomSpread(double base, double spread) {
+    return base + spread * double(engine::random()) / 4294967295.0;
+}
+
+Sprite* addSprite(engine::Node* parent, const char* file, Vec2 p, int z) {
+    return createSprite(parent, file, p, unsigned(z), 1, 1);
+}
+
+void lowerOpacity(engine::Node* n, int by) {
+    n->setOpacity(uint8_t(std::max(0, int(n->opacity()) - by)));
+}
+
+} // namespace
+
+HandSpa::~HandSpa() = default;
+
+void HandSpa::update(float) {}
+
+// --- initialisation ------------------------------------------------------------------------
+
+void HandSpa::build() {
+    const engine::Size d = designSize();
+    engine::playBackgroundMusic(kMusic, true);
+
+#ifdef SPA_HAS_SETTING_PANEL
+    settingPanel = SettingPanel::create();
+    addChild(settingPanel, kSettingPanelZ);
+    settingPanel->createSettingPanel(SettingPanel::TopRightRow, true, true);
+#endif
+
+    background = addSprite(this, "HSpa_BG.png", {d.width / 2, d.height / 2}, kBackZ);
+    waterSprite = addSprite(this, "HSpa_BG_water.png", kWaterPosition, kBackZ);
+    waterSprite->runAction(engine::RepeatForever::create(engine::Sequence::create(
+        {engine::ScaleTo::create(kWaterBreathSeconds, 1.0f),
+         engine::ScaleTo::create(kWaterBreathSeconds, kWaterBreathScale)})));
+
+    createPlayArea();
+    createPanel();
+
+    eraseTexture = engine::RenderTarget::create(int(d.width), int(d.height));
+    eraseTexture->setPosition(d.width / 2, d.height / 2);
+    addChild(eraseTexture, kEraseZ);
+
+    // Never drawn on screen: only stamped into eraseTexture.
+    brush = Sprite::create("brush.png");
+    brush->setPosition(kParkingPoint);
+    brush->setBlendFunc(engine::kBlendEraseColor);
+    addChild(brush, kBrushZ);
+
+    engine::log("HandSpa", "ABC : 5");
+
+    for (int i = 0; i < kNails; ++i) {
+        Sprite* ring = addSprite(this, "RoundHint.png", kParkingPoint, kHintZ);
+        ring->runAction(engine::RepeatForever::create(engine::Sequence::create(
+            {engine::Parallel::create({engine::ScaleTo::create(kHintPulseSeconds, kHintPulseScale),
+                                       engine::FadeTo::create(kHintFadeSeconds, 0)}),
+             engine::ScaleTo::create(kHintPulseSeconds, 1.0f), engine::FadeTo::create(0, 255)})));
+        roundHints.pushBack(ring);
+        if (i < kHands) {
+            Sprite* hand = addSprite(this, "HandHint.png", kParkingPoint, kHintZ);
+            handHints.pushBack(hand);
+            hand->setAnchorPoint({0, 1});
+        }
+    }
+
+    nextButton =
+        addSprite(this, "setting_Next.png", {d.width - 60, d.height - 160 + shiftY}, kNextZ);
+
+    endedTouchCount = 0;
+    setTool(1);
+    reSetWhichTool();
+    // setTouchRegister follows 2.0 s after initialisation (kConfig).
+    (void)kRegisterDelayNote;
+}
+
+void HandSpa::createPlayArea() {
+    const float W = designSize().width;
+    const std::array<Vec2, kHands> anchors{{kHandAnchor, {W - kHandAnchor.x, kHandAnchor.y}}};
+    for (int h = 0; h < kHands; ++h) {
+        const Vec2 a = anchors[size_t(h)];
+        Sprite* shadow = addSprite(this, "HSpa_handShadow.png", a, kBackZ);
+        handShadows.pushBack(shadow);
+        Sprite* hand = addSprite(this, "HSpa_hand.png", a, kBackZ);
+        hands.pushBack(hand);
+        for (int f = 1; f <= kFingers; ++f) {
+            Vec2 p = kNailPoints[size_t(f - 1)];
+            if (h == 1) p.x = W - p.x;
+            for (int k = 1; k <= kNailLayers; ++k) {
+                Sprite* layer = createSprite(this, engine::format("HSpa_Nail_%d_%d.png", f, k), p,
+                                             unsigned(kNailZ), 1, 1);
+                nails[size_t(h * kFingers + f - 1)].pushBack(layer);
+                if (h == 1) layer->setScaleX(-layer->scaleX());
+            }
+        }
+        Sprite* dirt = addSprite(this, "HSpa_handDirt.png", a, kBackZ);
+        handDirts.pushBack(dirt);
+        Sprite* mask = addSprite(this, "HSpa_Mask.png", a, kBackZ);
+        masks.pushBack(mask);
+        Sprite* cream = addSprite(this, "HSpa_TubeCream.png", a + kCreamOffset, kBackZ);
+        creams.pushBack(cream);
+        if (h == 1) {
+            cream->setPosition(a.x - kCreamOffset.x, a.y + kCreamOffset.y);
+            for (Sprite* s : {shadow, hand, dirt, mask}) s->setScaleX(-s->scaleX());
+        }
+        cream->setScale(0);
+        mask->setOpacity(0);
+    }
+    for (const Vec2& p : kBubblePoints) {
+        Sprite* bubble = addSprite(this, "BubblePink.png", p, kBubbleZ);
+        bubble->setOpacity(kBubbleClean);
+        bubbles.pushBack(bubble);
+    }
+    maskPath.assign(kMaskPath.begin(), kMaskPath.end());
+}
+
+void HandSpa::createPanel() {
+    const float W = designSize().width;
+    const Vec2 drop{0, -shiftY};
+    const Vec2 waiting = Vec2{kSlideDistance, 0} + drop;
+    bottomPanel = addSprite(this, "bottom_panel.png", drop + Vec2{W / 2, 0}, kPanelZ);
+    bottomPanel->setAnchorPoint({0.5f, 0});
+    for (int i = 0; i < kToolCount; ++i) {
+        const ToolInfo& t = kTools[size_t(i)];
+        Sprite* icon = addSprite(this, t.panelIcon, t.slot + waiting, kIconZ);
+        panelTools.pushBack(icon);
+        disableTool(icon);
+        if (i < kPropCount) {
+            Sprite* prop = addSprite(this, kProps[size_t(i)].picture,
+                                     kProps[size_t(i)].slot + waiting, kPropZ);
+            panelExtras.pushBack(prop);
+            disableTool(prop);
+        }
+        toolsInUse.pushBack(addSprite(this, t.heldPicture, kParkingPoint, kHeldZ));
+    }
+    showerParticles = engine::ParticleSystem::create("showerParticles.plist");
+    addChild(showerParticles, kShowerZ);
+    showerParticles->setStartSize(10);
+    showerParticles->setAngleVar(70);
+    showerParticles->setSpeedVar(100);
+    showerParticles->setGravity({-500, -500});
+    showerParticles->setPosVar({20, 20});
+    showerParticles->stopSystem();
+}
+
+// --- stages --------------------------------------------------------------------------------
+
+void HandSpa::setTool(int stage) {
+    auto tool = [this](int i) { return panelTools[size_t(i)]; };
+    auto prop = [this](int i) { return panelExtras[size_t(i)]; };
+    auto enableLater = [this](Sprite* icon) {
+        after(kEnableDelay, [this, icon] { enableTool(icon); });
+    };
+    switch (stage) {
+    case 1:
+        HoldTouchOFF(kStageHoldSeconds);
+        enterTool(tool(kTube));
+        enterTool(tool(kSoap));
+        enterTool(prop(kSoapDish));
+        enableLater(tool(kTube));
+        break;
+    case 2:
+        HoldTouchOFF(kStageHoldSeconds);
+        exitTool(tool(kTube));
+        exitTool(prop(kSoapDish));
+        exitTool(tool(kSoap));
+        enterTool(tool(kShower));
+        enterTool(tool(kTowel));
+        enableLater(tool(kShower));
+        break;
+    case 3: {
+        fillEraseTextureWithHands();
+        for (Sprite* m : masks) m->setOpacity(255);
+        HoldTouchOFF(kStageHoldSeconds);
+        exitTool(tool(kShower));
+        exitTool(tool(kTowel));
+        enterTool(tool(kMaskBrush));
+        enterTool(prop(kMaskBowl));
+        enterTool(tool(kRinseShower));
+        enableLater(tool(kMaskBrush));
+        enableLater(prop(kMaskBowl));
+        break;
+    }
+    case 4:
+        HoldTouchOFF(kStageHoldSeconds);
+        exitTool(tool(kMaskBrush));
+        exitTool(tool(kRinseShower));
+        exitTool(prop(kMaskBowl));
+        enterTool(tool(kNailPolisher));
+        enterTool(tool(kNailCutter));
+        enableLater(tool(kNailPolisher));
+        break;
+    case 5:
+        HoldTouchOFF(kStageHoldSeconds);
+        setParticle(this, {designSize().width / 2, 0 - shiftY}, true);
+        exitTool(tool(kNailPolisher));
+        exitTool(tool(kNailCutter));
+        after(kFinaleSeconds, [this] { ViewComplete(); });
+        break;
+    default:
+        break;
+    }
+}
+
+// The clean hands, drawn as they stand on screen, cover the masks until the brush erases them.
+void HandSpa::fillEraseTextureWithHands() {
+    const float sx = scaleX(), sy = scaleY();
+    setScale(1, 1);
+    eraseTexture->begin();
+    for (Sprite* hand : hands) eraseTexture->drawNode(hand);
+    eraseTexture->end();
+    engine::flushRenderer();
+    setScale(sx, sy);
+}
+
+void HandSpa::enterTool(Sprite* icon) {
+    icon->runAction(engine::MoveBy::create(kSlideSeconds, {-kSlideDistance, 0}));
+}
+
+void HandSpa::exitTool(Sprite* icon) {
+    icon->runAction(engine::MoveBy::create(kSlideSeconds, {-kSlideDistance, 0}));
+}
+
+void HandSpa::enableTool(Sprite* icon) {
+    icon->setOpacity(kOpacityAvailable);
+}
+void HandSpa::disableTool(Sprite* icon) {
+    icon->setOpacity(kOpacityDisabled);
+}
+void HandSpa::reSetWhichTool() {
+    whichTool = -1;
+}
+bool HandSpa::checkWhichTool(int tool) const {
+    return whichTool == tool;
+}
+
+Vec2 HandSpa::adjustPosition() const {
+    Vec2 grip{0, 0};
+    if (whichTool >= 0) {
+        const Grip& g = kTools[size_t(whichTool)].grip;
+        const engine::Size s = toolsInUse[size_t(whichTool)]->contentSize();
+        grip = g.fixed + Vec2{g.widthFraction * s.width, g.heightFraction * s.height};
+    }
+    return grip + Vec2{0, shiftY / 2};
+}
+
+void HandSpa::toolTouchEnd() {
+    if (whichTool == -1) return;
+    const int tool = whichTool;
+    setIndication(0);
+    Sprite* icon = panelTools[size_t(tool)];
+    const Vec2 slot = icon->position();
+    icon->runAction(engine::Sequence::create(
+        {engine::Delay::create(kFinishDelay), engine::CallBack::create([this, icon, tool] {
+             if (!toolDone[size_t(tool)]) icon->setOpacity(kOpacityAvailable);
+         })}));
+    toolsInUse[size_t(tool)]->runAction(engine::Sequence::create(
+        {engine::MoveTo::create(kFlyBackSeconds, slot), engine::MoveTo::create(0, kParkingPoint)}));
+    if (tool == kShower || tool == kRinseShower) showerParticles->stopSystem();
+    reSetWhichTool();
+}
+
+void HandSpa::setIndication(int kind) {
+    for (Sprite* ring : roundHints) ring->setPosition(kParkingPoint);
+    for (Sprite* hand : handHints) {
+        hand->stopAllActions();
+        hand->setScale(1.0f);
+        hand->setPosition(kParkingPoint);
+    }
+    switch (kind) {
+    case 1:
+        for (int j = 0; j < kHands; ++j)
+            if (creams[size_t(j)]->scaleX() < 1)
+                roundHints[size_t(j)]->setPosition(creams[size_t(j)]->position());
+        break;
+    case 2:
+        for (int i = 0; i < kHands; ++i) {
+            const Vec2 c = creams[size_t(i)]->position();
+            std::vector<engine::Action*> steps;
+            for (Vec2 step : kHandHintSteps)
+                steps.push_back(engine::MoveBy::create(kHandHintStepSeconds, step));
+            steps.push_back(engine::MoveTo::create(0, c));
+            handHints[size_t(i)]->setPosition(c);
+            handHints[size_t(i)]->runAction(
+                engine::RepeatForever::create(engine::Sequence::create(steps)));
+        }
+        break;
+    case 3:
+    case 4: {
+        const int layer = kind == 3 ? 3 : 2;
+        for (int n = 0; n < kNails; ++n)
+            if (nailLayer(n, layer)->opacity() > 0)
+                roundHints[size_t(n)]->setPosition(nailLayer(n, layer)->position());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+Sprite* HandSpa::nailLayer(int n, int k) const {
+    return nails[size_t(n)][size_t(k - 1)];
+}
+
+void HandSpa::after(float seconds, std::function<void()> fn) {
+    scheduleOnce([fn = std::move(fn)](float) { fn(); },
+                 engine::format("HandSpa.after.%d", timerSerial_++), seconds);
+}
+
+void HandSpa::finishTool(int tool) {
+    toolDone[size_t(tool)] = true;
+    toolTouchEnd();
+}
+
+void HandSpa::sparklesOnCreams() {
+    for (Sprite* cream : creams) setParticle(this, cream->position(), false);
+}
+
+// --- hand-over -----------------------------------------------------------------------------
+
+void HandSpa::handOver(engine::Scene* (*sceneFactory)(), float fadeSeconds) {
+    if (handOverStarted) return;
+    handOverStarted = true;
+    engine::Director::instance().replaceScene(sceneFactory(), fadeSeconds);
+}
+
+void HandSpa::ViewComplete() {
+    handOver(&MainView::createScene, kFinaleFadeSeconds);
+}
+
+engine::Node* HandSpa::backKeyGuard() {
+    return background;
+}
+
+void HandSpa::onBackKey() {
+#ifdef SPA_HAS_LEVEL_SCREEN
+    handOver(&LevelScreen::createScene, kBackFadeSeconds);
+#endif
+}
+
+// --- touches -------------------------------------------------------------------------------
+
+bool HandSpa::onTouchBegan(engine::Touch*, engine::Event*) {
+    if (whichTool == -1) {
+        for (int i = 0; i < kToolCount; ++i) {
+            Sprite* icon = panelTools[size_t(i)];
+            if (hitTest(icon) && icon->opacity() == kOpacityAvailable) {
+                pickTool(i);
+                break;
+            }
+        }
+    }
+    if (hitTest(nextButton) && !handOverStarted) {
+        TapButton();
+        HoldTouchOFF(kNextHoldSeconds);
+        handOver(&MainView::createScene, kNextFadeSeconds);
+    }
+    return true;
+}
+
+void HandSpa::pickTool(int tool) {
+    TapItem();
+    panelTools[size_t(tool)]->setOpacity(kOpacityInHand);
+    whichTool = tool;
+    Sprite* held = toolsInUse[size_t(tool)];
+    held->setPosition(touchPoint + adjustPosition());
+    setIndication(kTools[size_t(tool)].hint);
+    if (tool == kShower || tool == kRinseShower) {
+        showerParticles->setPosition(held->position() + kShowerWaterOffset);
+        showerParticles->resetSystem();
+    }
+}
+
+void HandSpa::onTouchMoved(engine::Touch* touch, engine::Event*) {
+    if (whichTool == -1) return;
+    toolsInUse[size_t(whichTool)]->setPosition(touchPoint + adjustPosition());
+    switch (whichTool) {
+    case kTube:
+        useTube();
+        break;
+    case kSoap:
+        useSoap();
+        break;
+    case kShower:
+        useShower(false);
+        break;
+    case kTowel:
+        useTowel();
+        break;
+    case kMaskBrush:
+        useMaskBrush(touch);
+        break;
+    case kRinseShower:
+        useShower(true);
+        break;
+    case kNailPolisher:
+        useNailPolisher();
+        break;
+    case kNailCutter:
+        useNailCutter();
+        break;
+    default:
+        break;
+    }
+}
+
+void HandSpa::onTouchEnded(engine::Touch*, engine::Event*) {
+    toolTouchEnd();
+}
+
+void HandSpa::onTouchCancelled(engine::Touch* touch, engine::Event* event) {
+    onTouchEnded(touch, event);
+}
+
+// --- the tools -----------------------------------------------------------------------------
+
+// A point of a held picture, in this screen's coordinates (the picture's own scale counts).
+Vec2 HandSpa::heldPoint(Sprite* held, Vec2 local) const {
+    return convertToNodeSpace(held->convertToWorldSpace(local));
+}
+
+void HandSpa::useTube() {
+    Sprite* tube = toolsInUse[kTube];
+    const engine::Size s = tube->contentSize();
+    const Vec2 nozzle = heldPoint(tube, {s.width / 2, s.height - kNozzleInset});
+    for (Sprite* cream : creams) {
+        const Vec2 c = cream->position();
+        const Rect target{c.x - kCreamHalf, c.y - kCreamHalf, 2 * kCreamHalf, 2 * kCreamHalf};
+        if (!target.containsPoint(nozzle) || cream->tag() == kCreamPutDownTag) continue;
+        setIndication(0);
+        cream->setTag(kCreamPutDownTag);
+        setParticle(this, c, false);
+        cream->runAction(
+            engine::EaseBackOut::create(engine::ScaleTo::create(kCreamPopSeconds, 1.0f)));
+    }
+    int down = 0;
+    for (Sprite* cream : creams) down += cream->tag() == kCreamPutDownTag;
+    if (down < kHands) return;
+    finishTool(kTube);
+    after(kFinishDelay, [this] { disableTool(panelTools[kTube]); });
+    after(kFinishDelay, [this] { enableTool(panelTools[kSoap]); });
+    after(kFinishDelay, [this] { enableTool(panelExtras[kSoapDish]); });
+}
+
+void HandSpa::useSoap() {
+    const Vec2 p = toolsInUse[kSoap]->position();
+    bool clean = false;
+    for (Sprite* bubble : bubbles) {
+        if (bubble->opacity() == kBubbleClean &&
+            bubble->boundingBox().intersectsCircle(p, kRubRadius)) {
+            setIndication(0);
+            bubble->setOpacity(kBubbleLathered);
+            bubble->setScale(0);
+            const float d1 = float(randomSpread(kWobbleBase, kWobbleSpread));
+            const float d2 = float(randomSpread(kWobbleBase, kWobbleSpread));
+            bubble->runAction(engine::RepeatForever::create(engine::Sequence::create(
+                {engine::ScaleTo::create(d1, kWobbleScale), engine::ScaleTo::create(d2, 1.0f)})));
+        }
+        clean = clean || bubble->opacity() == kBubbleClean;
+    }
+    if (clean) return;
+    for (Sprite* cream : creams) cream->setOpacity(0);
+    sparklesOnCreams();
+    finishTool(kSoap);
+    after(kFinishDelay, [this] { disableTool(panelTools[kSoap]); });
+    after(kFinishDelay, [this] { disableTool(panelExtras[kSoapDish]); });
+    after(kFinishDelay, [this] { setTool(2); });
+}
+
+void HandSpa::useShower(bool rinse) {
+    const int tool = rinse ? kRinseShower : kShower;
+    const Vec2 p = toolsInUse[size_t(tool)]->position();
+    showerParticles->setPosition(p + kShowerWaterOffset);
+    const Rect spray{p + kSprayArea.origin, kSprayArea.size};
+    for (Sprite* bubble : bubbles) {
+        if (bubble->opacity() != kBubbleLathered || !bubble->boundingBox().intersectsRect(spray))
+            continue;
+        setIndication(0);
+        bubble->stopAllActions();
+        bubble->setOpacity(kBubbleDrop);
+        bubble->setVisible(true);
+        bubble->setTexture("Drop.png");
+        bubble->setScale(0);
+        bubble->setAnchorPoint({0.5f, 1});
+        const float d = float(randomSpread(kDropBase, kDropSpread));
+        bubble->runAction(engine::RepeatForever::create(engine::Sequence::create({
+            engine::Parallel::create({engine::ScaleTo::create(d, kDropScale),
+                                      engine::MoveBy::create(d, {0, -kDropStep})}),
+            engine::Parallel::create(
+                {engine::ScaleTo::create(d, 0), engine::MoveBy::create(d, {0, -kDropStep})}),
+            engine::MoveBy::create(0, {0, 2 * kDropStep}),
+        })));
+        if (!rinse) continue;
+        for (Sprite* mask : masks)
+            if (mask->opacity() >= kWashFloor &&
+                mask->boundingBox().intersectsRect(bubble->boundingBox()))
+                lowerOpacity(mask, kWashStep);
+    }
+
+    bool finished = true;
+    if (rinse) {
+        for (Sprite* mask : masks) finished = finished && mask->opacity() < kWashFloor;
+    } else {
+        for (Sprite* bubble : bubbles) finished = finished && bubble->opacity() != kBubbleLathered;
+    }
+    if (!finished) return;
+    sparklesOnCreams();
+    if (!rinse) {
+        after(kFinishDelay, [this] { disableTool(panelTools[kShower]); });
+        after(kEnableDelay, [this] { enableTool(panelTools[kTowel]); });
+    } else {
+        for (Sprite* bubble : bubbles) {
+            bubble->stopAllActions();
+            bubble->setVisible(false);
+        }
+        for (Sprite* mask : masks) mask->setOpacity(0);
+        after(kFinishDelay, [this] { disableTool(panelTools[kRinseShower]); });
+        after(kFinishDelay, [this] { setTool(4); });
+    }
+    finishTool(tool);
+}
+
+void HandSpa::useTowel() {
+    const Vec2 p = toolsInUse[kTowel]->position();
+    bool wet = false;
+    for (Sprite* bubble : bubbles) {
+        if (bubble->opacity() == kBubbleDrop &&
+            bubble->boundingBox().intersectsCircle(p, kRubRadius)) {
+            setIndication(0);
+            bubble->stopAllActions();
+            bubble->setOpacity(kBubbleLathered);
+            bubble->setVisible(false);
+            bubble->setScale(1.0f);
+            for (Sprite* dirt : handDirts)
+                if (dirt->opacity() >= kWashFloor &&
+                    dirt->boundingBox().intersectsRect(bubble->boundingBox()))
+                    lowerOpacity(dirt, kWashStep);
+        }
+        wet = wet || bubble->opacity() == kBubbleDrop;
+    }
+    if (wet) return;
+    sparklesOnCreams();
+    after(kFinishDelay, [this] { disableTool(panelTools[kTowel]); });
+    after(kFinishDelay, [this] { setTool(3); });
+    finishTool(kTowel);
+}
+
+void HandSpa::drawTexture(engine::Touch* touch, Vec2 offset) {
+    const Vec2 l = convertToNodeSpace(touch->location());
+    const Vec2 lp = convertToNodeSpace(touch->previousLocation());
+    const float d = l.distance(lp);
+    if (d <= 1) return;
+    eraseTexture->begin();
+    for (int i = 0; float(i) < d; ++i) {
+        brush->setPosition(l + (lp - l) * (float(i) / d) + offset);
+        Sprite* stamp = Sprite::createWithTexture(brush->texture());
+        stamp->setBlendFunc(brush->blendFunc());
+        stamp->setPosition(brush->position());
+        stamp->setScale(brush->scaleX(), brush->scaleY());
+        eraseTexture->drawNode(stamp);
+    }
+    eraseTexture->end();
+    engine::flushRenderer();
+}
+
+// Mirrors a held picture on one side of the centre line (horizontal scale -1), plain on the other.
+void HandSpa::mirrorHeld(Sprite* held, bool mirrorLeftOfCentre) {
+    const bool left = held->position().x < designSize().width / 2;
+    held->setScaleX(left == mirrorLeftOfCentre ? -1.0f : 1.0f);
+}
+
+void HandSpa::useMaskBrush(engine::Touch* touch) {
+    Sprite* held = toolsInUse[kMaskBrush];
+    const float w = held->contentSize().width;
+    mirrorHeld(held, true);
+    const Vec2 reach{w / 2 - kBristleInset, 0};
+    const Vec2 bristles = held->scaleX() < 0 ? adjustPosition() - reach : adjustPosition() + reach;
+    drawTexture(touch, bristles);
+    const Rect stamp = brush->boundingBox();
+    for (size_t k = 0; k < maskPath.size(); ++k) {
+        if (pathPainted[k] || !stamp.containsPoint(maskPath[k])) continue;
+        setIndication(0);
+        pathPainted[k] = true;
+    }
+    for (bool painted : pathPainted)
+        if (!painted) return;
+    eraseTexture->clear({0, 0, 0, 0});
+    finishTool(kMaskBrush);
+    sparklesOnCreams();
+    after(kFinishDelay, [this] { disableTool(panelTools[kMaskBrush]); });
+    after(kFinishDelay, [this] { disableTool(panelExtras[kMaskBowl]); });
+    after(kFinishDelay, [this] { enableTool(panelTools[kRinseShower]); });
+}
+
+void HandSpa::useNailPolisher() {
+    Sprite* held = toolsInUse[kNailPolisher];
+    mirrorHeld(held, false);
+    const engine::Size s = held->contentSize();
+    const Vec2 tip = heldPoint(held, {s.width / 3, s.height / 2});
+    const Rect face{tip.x - kPolishHalfW, tip.y - kPolishHalfH, 2 * kPolishHalfW, 2 * kPolishHalfH};
+    bool done = true;
+    for (int n = 0; n < kNails; ++n) {
+        Sprite* coat = nailLayer(n, 3);
+        if (coat->opacity() >= kWorkableOpacity && coat->boundingBox().intersectsRect(face)) {
+            setIndication(0);
+            lowerOpacity(coat, kPolishStep);
+            if (coat->opacity() <= kVanishOpacity) {
+                coat->setOpacity(0);
+                setParticle(this, coat->position(), false);
+            }
+        }
+        done = done && coat->opacity() < kDoneOpacity;
+    }
+    if (!done) return;
+    finishTool(kNailPolisher);
+    after(kFinishDelay, [this] { disableTool(panelTools[kNailPolisher]); });
+    after(kFinishDelay, [this] { enableTool(panelTools[kNailCutter]); });
+}
+
+void HandSpa::useNailCutter() {
+    Sprite* held = toolsInUse[kNailCutter];
+    mirrorHeld(held, false);
+    const Vec2 tip = heldPoint(held, {kCutterTip, kCutterTip});
+    const Rect jaws{tip.x - kCutHalf, tip.y - kCutHalf, 2 * kCutHalf, 2 * kCutHalf};
+    bool done = true;
+    for (int n = 0; n < kNails; ++n) {
+        Sprite* tip2 = nailLayer(n, 2);
+        if (tip2->opacity() >= kWorkableOpacity && tip2->numberOfRunningActions() == 0 &&
+            tip2->boundingBox().intersectsRect(jaws)) {
+            if (held->numberOfRunningActions() == 0) {
+                auto& cache = engine::TextureCache::instance();
+                held->runAction(
+                    engine::FrameAnimation::create({cache.addImage("HSpa_useNailCutter_1.png"),
+                                                    cache.addImage("HSpa_useNailCutter2.png")},
+                                                   kCutterFrameSeconds));
+            }
+            setIndication(0);
+            tip2->runAction(engine::Delay::create(kCutCoolDown));
+            lowerOpacity(tip2, kCutStep);
+            if (tip2->opacity() <= kVanishOpacity) {
+                tip2->setOpacity(0);
+                setParticle(this, tip2->position(), false);
+            }
+        }
+        done = done && tip2->opacity() < kDoneOpacity;
+    }
+    if (!done) return;
+    finishTool(kNailCutter);
+    after(kFinishDelay, [this] { disableTool(panelTools[kNailCutter]); });
+    after(kFinishDelay, [this] { setTool(5); });
+}
