@@ -4,12 +4,10 @@
 #include "engine/image.h"
 #include "engine/log.h"
 
-#include <cstdio>
-
 namespace engine {
 
 void logImageError(const std::string& line) {
-    std::fprintf(stderr, "image: %s\n", line.c_str());
+    log("image", line);
 }
 
 namespace {

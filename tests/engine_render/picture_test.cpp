@@ -1,0 +1,257 @@
+// Picture files: decoding every kind, saving and reloading, the texture cache, bad input.
+#include "engine/files.h"
+#include "engine/image.h"
+#include "engine/log.h"
+#include "engine/ref.h"
+#include "engine/render_target.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <jpeglib.h>
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> pngOf(png_uint_32 format, int w, int h, const std::vector<uint8_t>& pixels,
+                           const std::vector<uint8_t>& colormap = {}) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = png_uint_32(w);
+    img.height = png_uint_32(h);
+    img.format = format;
+    img.colormap_entries = png_uint_32(colormap.size() / 4);
+    png_alloc_size_t size = 0;
+    const void* cmap = colormap.empty() ? nullptr : colormap.data();
+    png_image_write_to_memory(&img, nullptr, &size, 0, pixels.data(), 0, cmap);
+    std::vector<uint8_t> out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, pixels.data(), 0, cmap));
+    out.resize(size);
+    return out;
+}
+
+std::vector<uint8_t> jpegOf(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(size_t(w) * 3);
+    for (int x = 0; x < w; ++x) row[x * 3] = r, row[x * 3 + 1] = g, row[x * 3 + 2] = b;
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> out(mem, mem + size);
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+    return out;
+}
+
+// A PNG that declares w x h and holds no pixel data.
+std::vector<uint8_t> pngHeaderOnly(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+    std::vector<uint8_t> chunk = {'I', 'H', 'D', 'R'};
+    for (uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8) chunk.push_back(uint8_t(v >> s));
+    chunk.insert(chunk.end(), {8, 6, 0, 0, 0});
+    uint32_t crc = uint32_t(crc32(0, chunk.data(), uInt(chunk.size())));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(crc >> s));
+    return out;
+}
+
+class Pictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(testing::TempDir()) /
+               ("render_pictures_" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        setAssetSearchPath({dir_.string()});
+        setLogSink([this](std::string_view, std::string_view line) { logs_.emplace_back(line); });
+    }
+    void TearDown() override {
+        setLogSink({});
+        TextureCache::instance().removeAllTextures();
+        AutoreleasePool::current().drain();
+        fs::remove_all(dir_);
+    }
+    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return (dir_ / name).string();
+    }
+    fs::path dir_;
+    std::vector<std::string> logs_;
+};
+
+std::array<int, 4> texel(const Texture* t, int x, int y) {
+    const uint8_t* p = t->data() + (size_t(y) * t->width() + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST_F(Pictures, DecodesEveryKindPremultiplied) {
+    using P = std::array<int, 4>;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        P want; // first texel, premultiplied
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"rgba.png",
+         pngOf(PNG_FORMAT_RGBA, 2, 1, {200, 100, 50, 128, 0, 0, 0, 0}),
+         {100, 50, 25, 128},
+         1},
+        {"rgb.png", pngOf(PNG_FORMAT_RGB, 1, 1, {10, 20, 30}), {10, 20, 30, 255}, 0},
+        {"grey.png", pngOf(PNG_FORMAT_GRAY, 1, 1, {77}), {77, 77, 77, 255}, 0},
+        {"grey_alpha.png", pngOf(PNG_FORMAT_GA, 1, 1, {200, 51}), {40, 40, 40, 51}, 1},
+        {"palette.png",
+         pngOf(PNG_FORMAT_RGBA_COLORMAP, 2, 1, {1, 0}, {0, 0, 0, 0, 255, 0, 0, 64}),
+         {64, 0, 0, 64},
+         1},
+        {"opaque.jpg", jpegOf(8, 8, 250, 10, 10), {250, 10, 10, 255}, 6},
+    };
+    for (const Case& c : cases) {
+        Texture* t = Texture::createFromFile(write(c.name, c.bytes));
+        ASSERT_FALSE(t->empty()) << c.name;
+        P got = texel(t, 0, 0);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], c.want[k], c.tolerance) << c.name << k;
+    }
+    EXPECT_TRUE(logs_.empty());
+}
+
+TEST_F(Pictures, SavedTargetsHoldStraightColourAndReloadTheSame) {
+    RenderTarget* rt = RenderTarget::create(2, 1);
+    uint8_t* d = rt->texture()->mutableData();
+    const uint8_t pixels[8] = {64, 32, 0, 128, 255, 0, 0, 255};
+    std::copy(pixels, pixels + 8, d);
+
+    std::string withAlpha = (dir_ / "alpha.png").string();
+    ASSERT_TRUE(rt->saveToFile(withAlpha, true));
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&img, withAlpha.c_str()));
+    EXPECT_TRUE(img.format & PNG_FORMAT_FLAG_ALPHA);
+    img.format = PNG_FORMAT_RGBA;
+    uint8_t raw[8];
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, raw, 0, nullptr));
+    EXPECT_EQ(raw[0], 128); // straight colour in the file
+    EXPECT_EQ(raw[1], 64);
+    EXPECT_EQ(raw[3], 128);
+    Texture* back = Texture::createFromFile(withAlpha);
+    EXPECT_TRUE(std::equal(pixels, pixels + 8, back->data())); // the same look
+
+    std::string noAlpha = (dir_ / "rgb.png").string();
+    ASSERT_TRUE(rt->saveToFile(noAlpha, false));
+    png_image rgb{};
+    rgb.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&rgb, noAlpha.c_str()));
+    EXPECT_FALSE(rgb.format & PNG_FORMAT_FLAG_ALPHA);
+    png_image_free(&rgb);
+    back = Texture::createFromFile(noAlpha);
+    EXPECT_EQ(texel(back, 0, 0), (std::array<int, 4>{64, 32, 0, 255}));
+    EXPECT_TRUE(back->isOpaque());
+}
+
+TEST_F(Pictures, CacheKeepsOneTexturePerPathUntilRemoved) {
+    write("a.png", pngOf(PNG_FORMAT_RGB, 1, 1, {255, 0, 0}));
+    TextureCache& cache = TextureCache::instance();
+    Texture* first = cache.addImage("a.png");
+    EXPECT_EQ(cache.addImage("a.png"), first);
+    EXPECT_EQ(cache.addImage((dir_ / "a.png").string()), first); // absolute path, same file
+
+    Sprite* shown = Sprite::create("a.png");
+    shown->retain();
+    cache.removeAllTextures();
+    EXPECT_EQ(cache.find("a.png"), nullptr);
+    write("a.png", pngOf(PNG_FORMAT_RGB, 1, 1, {0, 0, 255}));
+    Texture* second = cache.addImage("a.png");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(texel(second, 0, 0)[2], 255);           // read again from the file
+    EXPECT_EQ(texel(shown->texture(), 0, 0)[0], 255); // the sprite keeps the old picture
+    shown->release();
+
+    write("b.png", pngOf(PNG_FORMAT_RGB, 1, 1, {1, 2, 3}));
+    Sprite* holder = Sprite::create("b.png");
+    holder->retain();
+    AutoreleasePool::current().drain();
+    cache.removeUnusedTextures(); // a.png is held by nothing but the cache
+    EXPECT_EQ(cache.find("a.png"), nullptr);
+    EXPECT_NE(cache.find("b.png"), nullptr);
+    holder->release();
+}
+
+TEST_F(Pictures, SpriteTakesTheNewPicturesFullSize) {
+    write("small.png", pngOf(PNG_FORMAT_RGB, 2, 3, std::vector<uint8_t>(18, 9)));
+    write("large.png", pngOf(PNG_FORMAT_RGB, 5, 4, std::vector<uint8_t>(60, 9)));
+    Sprite* s = Sprite::create("small.png");
+    EXPECT_EQ(s->contentSize(), Size(2, 3));
+    EXPECT_TRUE(s->setTexture("large.png"));
+    EXPECT_EQ(s->contentSize(), Size(5, 4));
+    EXPECT_EQ(s->textureRect(), Rect(0, 0, 5, 4));
+    Sprite* part = Sprite::createWithTexture(s->texture(), Rect(1, 1, 2, 2));
+    EXPECT_EQ(part->contentSize(), Size(2, 2));
+}
+
+TEST_F(Pictures, BadPicturesLogOneLineAndGiveEmptyTextures) {
+    std::vector<uint8_t> png = pngOf(PNG_FORMAT_RGBA, 16, 16, std::vector<uint8_t>(1024, 200));
+    std::vector<uint8_t> jpg = jpegOf(16, 16, 1, 2, 3);
+    std::vector<uint8_t> corrupt = png;
+    for (size_t i = 40; i < corrupt.size() - 12; ++i) corrupt[i] ^= 0x5a;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes; // empty: no file at all
+    };
+    const Case cases[] = {
+        {"missing.png", {}},
+        {"truncated.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2)},
+        {"corrupt.png", corrupt},
+        {"enormous.png", pngHeaderOnly(100000, 100000)},
+        {"truncated.jpg", std::vector<uint8_t>(jpg.begin(), jpg.begin() + jpg.size() / 2)},
+        {"text.png", {'h', 'e', 'l', 'l', 'o'}},
+        {"empty.png", {0}},
+    };
+    for (const Case& c : cases) {
+        if (!c.bytes.empty()) write(c.name, c.bytes);
+        logs_.clear();
+        Sprite* s = Sprite::create(c.name);
+        ASSERT_NE(s, nullptr) << c.name;
+        EXPECT_EQ(s->contentSize(), Size(0, 0)) << c.name;
+        EXPECT_TRUE(s->texture()->empty()) << c.name;
+        ASSERT_EQ(logs_.size(), 1u) << c.name;
+        EXPECT_NE(logs_[0].find(c.name), std::string::npos) << logs_[0];
+        EXPECT_EQ(TextureCache::instance().find(c.name), nullptr) << c.name; // tried again later
+    }
+}
+
+TEST_F(Pictures, SaveIntoUnwritableDirectoryFails) {
+    RenderTarget* rt = RenderTarget::create(4, 4);
+    std::string path = (dir_ / "no_such_dir" / "x.png").string();
+    EXPECT_FALSE(rt->saveToFile(path, true));
+    ASSERT_EQ(logs_.size(), 1u);
+    EXPECT_NE(logs_[0].find(path), std::string::npos);
+    EXPECT_FALSE(fs::exists(path));
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+// Compositing rules on tiny pictures: blend pairs, tint * opacity, flips, rotation, bilinear
+// sampling, render-target orientation and own-transform drawing, banding.
+#include "engine/compositor.h"
+#include "engine/frame.h"
+#include "engine/ref.h"
+#include "engine/render_target.h"
+#include "engine/sprite.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace engine;
+
+namespace {
+
+using Px = std::array<int, 4>;
+
+// A texture from rows given top row first (as a picture file stores them).
+Texture* picture(int w, int h, std::vector<Px> px) {
+    std::vector<uint8_t> rgba;
+    for (const Px& p : px)
+        for (int c : p) rgba.push_back(uint8_t(c));
+    return Texture::createWithPixels(w, h, std::move(rgba));
+}
+
+// Pixel (x, y) of a target, y up from the bottom row.
+Px at(const Texture* t, int x, int y) {
+    const uint8_t* p = t->data() + (size_t(y) * t->width() + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void expectNear(Px got, Px want, int tolerance, const char* what) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], tolerance) << what << " channel " << c;
+}
+
+// Draws `node` into a fresh target cleared to `background` and returns the target.
+RenderTarget* render(Node* node, int w, int h, Color4 background = {0, 0, 0, 0}) {
+    RenderTarget* rt = RenderTarget::create(w, h);
+    rt->beginWithClear(background);
+    rt->drawNode(node);
+    rt->end();
+    flushRenderer();
+    return rt;
+}
+
+class Render : public ::testing::Test {
+protected:
+    void TearDown() override { AutoreleasePool::current().drain(); }
+};
+
+TEST_F(Render, BlendPairsOnKnownPixels) {
+    // Premultiplied source (100, 50, 0, 128) over destination (40, 80, 120, 200).
+    struct Case {
+        const char* name;
+        BlendFunc blend;
+        Px want;
+    };
+    const Case cases[] = {
+        // dst * (1 - 128/255) = dst * 0.498
+        {"normal", kBlendNormal, {100 + 20, 50 + 40, 0 + 60, 128 + 100}},
+        {"erase under alpha", kBlendEraseAlpha, {20, 40, 60, 100}},
+        // each channel times one minus the source's: 40*(155/255), 80*(205/255), 120, 200*(127/255)
+        {"erase by colour", kBlendEraseColor, {24, 64, 120, 100}},
+        // src * src alpha + dst
+        {"additive", kBlendAdditive, {40 + 50, 80 + 25, 120, 255}},
+        {"multiply", {BlendFactor::DstColor, BlendFactor::Zero}, {16, 16, 0, 100}},
+        {"one one", {BlendFactor::One, BlendFactor::One}, {140, 130, 120, 255}},
+    };
+    for (const Case& c : cases) {
+        Sprite* s = Sprite::createWithTexture(picture(1, 1, {{100, 50, 0, 128}}));
+        s->setPosition(0.5f, 0.5f);
+        s->setBlendFunc(c.blend);
+        RenderTarget* rt = RenderTarget::create(1, 1);
+        uint8_t* d = rt->texture()->mutableData();
+        d[0] = 40, d[1] = 80, d[2] = 120, d[3] = 200;
+        rt->begin();
+        rt->drawNode(s);
+        rt->end();
+        flushRenderer();
+        expectNear(at(rt->texture(), 0, 0), c.want, 1, c.name);
+    }
+}
+
+TEST_F(Render, TintTimesOpacityOnPremultipliedTexel) {
+    Sprite* s = Sprite::createWithTexture(picture(1, 1, {{200, 100, 50, 200}}));
+    s->setPosition(0.5f, 0.5f);
+    s->setColor({255, 128, 0});
+    s->setOpacity(128);
+    // texel * (r*o, g*o, b*o, o) / 255^2
+    expectNear(at(render(s, 1, 1)->texture(), 0, 0), {100, 25, 0, 100}, 1, "modulated");
+}
+
+TEST_F(Render, FlipsMirrorInsideTheBoxAndRotationIsClockwise) {
+    const Px R{255, 0, 0, 255}, G{0, 255, 0, 255}, B{0, 0, 255, 255}, W{255, 255, 255, 255};
+    // Picture rows top first: R G / B W.
+    struct Case {
+        bool flipX, flipY;
+        float rotation;
+        Px topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {false, false, 0, R, G, B, W},   {true, false, 0, G, R, W, B},
+        {false, true, 0, B, W, R, G},    {false, false, 90, B, R, W, G},
+        {false, false, -90, G, W, R, B},
+    };
+    for (const Case& c : cases) {
+        Sprite* s = Sprite::createWithTexture(picture(2, 2, {R, G, B, W}));
+        s->setPosition(1, 1);
+        s->setFlippedX(c.flipX);
+        s->setFlippedY(c.flipY);
+        s->setRotation(c.rotation);
+        const Texture* t = render(s, 2, 2)->texture();
+        SCOPED_TRACE(testing::Message()
+                     << "flipX " << c.flipX << " flipY " << c.flipY << " rotation " << c.rotation);
+        expectNear(at(t, 0, 1), c.topLeft, 0, "top left");
+        expectNear(at(t, 1, 1), c.topRight, 0, "top right");
+        expectNear(at(t, 0, 0), c.bottomLeft, 0, "bottom left");
+        expectNear(at(t, 1, 0), c.bottomRight, 0, "bottom right");
+        if (c.rotation == 0) { // flips keep the box
+            EXPECT_EQ(s->boundingBox(), Rect(0, 0, 2, 2));
+        }
+    }
+}
+
+TEST_F(Render, BilinearSamplingAtHalfPixelOffset) {
+    Sprite* s = Sprite::createWithTexture(picture(2, 1, {{0, 0, 0, 255}, {255, 255, 255, 255}}));
+    s->setAnchorPoint({0, 0});
+    s->setPosition(0.5f, 0); // pixel 1's centre falls between the two texels
+    const Texture* t = render(s, 3, 1)->texture();
+    expectNear(at(t, 1, 0), {128, 128, 128, 255}, 1, "between texels");
+    // Scaled along one axis: the same mean at the seam.
+    s->setPosition(0, 0);
+    s->setScaleX(1.5f);
+    t = render(s, 3, 1)->texture();
+    expectNear(at(t, 1, 0), {128, 128, 128, 255}, 1, "scaled x");
+}
+
+TEST_F(Render, ClipsQuadsReachingOutsideTheTarget) {
+    Texture* big = Texture::create(64, 64);
+    std::fill(big->mutableData(), big->mutableData() + big->byteSize(), 255);
+    for (float rotation : {0.0f, 33.0f}) {
+        Sprite* s = Sprite::createWithTexture(big);
+        s->setPosition(2, 4);
+        s->setRotation(rotation);
+        s->setScale(1.0f, 0.8f);
+        const Texture* t = render(s, 8, 8)->texture();
+        expectNear(at(t, 0, 0), {255, 255, 255, 255}, 0, "covered corner");
+    }
+}
+
+TEST_F(Render, TargetShowsContentUprightAndASpriteOfItsTextureUpsideDown) {
+    const Px R{255, 0, 0, 255}, B{0, 0, 255, 255};
+    Sprite* pic = Sprite::createWithTexture(picture(1, 2, {R, B})); // red above blue
+    pic->setPosition(0.5f, 1);
+    RenderTarget* rt = render(pic, 1, 2);
+    EXPECT_EQ(at(rt->texture(), 0, 1), R); // target pixel (0, 1) is the upper one
+
+    Image img = rt->image(); // upright: first row = top
+    EXPECT_EQ(img.rgba[0], 255);
+    EXPECT_EQ(img.rgba[6], 255);
+
+    rt->setPosition(0.5f, 1);
+    expectNear(at(render(rt, 1, 2)->texture(), 0, 1), R, 0, "target node upright");
+
+    Sprite* fromTexture = Sprite::createWithTexture(rt->texture());
+    fromTexture->setPosition(0.5f, 1);
+    expectNear(at(render(fromTexture, 1, 2)->texture(), 0, 1), B, 0, "sprite upside down");
+    fromTexture->setFlippedY(true);
+    expectNear(at(render(fromTexture, 1, 2)->texture(), 0, 1), R, 0, "flipped sprite upright");
+}
+
+TEST_F(Render, NodeDrawnIntoTargetUsesOnlyItsOwnTransform) {
+    Node* parent = Node::create();
+    parent->setScale(4);
+    parent->setPosition(100, 100);
+    Sprite* child = Sprite::createWithTexture(picture(1, 1, {{255, 255, 255, 255}}));
+    child->setPosition(2.5f, 1.5f);
+    parent->addChild(child);
+    const Texture* t = render(child, 4, 4)->texture();
+    expectNear(at(t, 2, 1), {255, 255, 255, 255}, 0, "child pixel");
+    int lit = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) lit += at(t, x, y)[3] != 0;
+    EXPECT_EQ(lit, 1);
+    parent->removeAllChildren();
+}
+
+TEST_F(Render, BandsOverThreadsGiveTheSingleThreadedResult) {
+    std::mt19937 rng(7);
+    auto rnd = [&](int n) { return int(rng() % unsigned(n)); };
+    std::vector<Px> px(32 * 32);
+    for (Px& p : px) {
+        int a = rnd(256);
+        p = {rnd(a + 1), rnd(a + 1), rnd(a + 1), a};
+    }
+    Texture* tex = picture(32, 32, px);
+    DrawList list;
+    DrawContext ctx(list);
+    ctx.clear({10, 20, 30, 255});
+    const BlendFunc blends[] = {kBlendNormal, kBlendEraseAlpha, kBlendEraseColor, kBlendAdditive};
+    for (int i = 0; i < 60; ++i) {
+        Affine m = Affine::translation(float(rnd(600)), float(rnd(600))) *
+                   Affine::rotation(float(rnd(4) == 0 ? 0 : rnd(360))) *
+                   Affine::scale(1 + rnd(12), 1 + rnd(12));
+        ctx.drawTexture(tex, Rect(0, 0, 32, 32), Rect(-16, -16, 32, 32), m,
+                        modulateColor({255, uint8_t(rnd(256)), 255}, uint8_t(rnd(256))),
+                        blends[rnd(4)], rnd(2) == 1, rnd(2) == 1);
+    }
+    std::vector<uint8_t> one(600 * 600 * 4), many(600 * 600 * 4);
+    executeDrawList(list, Surface{one.data(), 600, 600, 600 * 4}, 1);
+    executeDrawList(list, Surface{many.data(), 600, 600, 600 * 4}, 4);
+    EXPECT_TRUE(one == many);
+}
+
+TEST_F(Render, FrameIsCoveredByTheFadeOverlay) {
+    Sprite* s = Sprite::createWithTexture(picture(1, 1, {{255, 255, 255, 255}}));
+    s->setAnchorPoint({0, 0});
+    s->setScale(4);
+    FrameComposer frame;
+    frame.compose(s, 0.5f, 4, 4);
+    expectNear(at(frame.pixels(), 3, 3), {127, 127, 127, 255}, 1, "half black");
+    frame.compose(nullptr, 0, 4, 4);
+    EXPECT_EQ(at(frame.pixels(), 0, 0), (Px{0, 0, 0, 255}));
+}
+
+} // namespace
