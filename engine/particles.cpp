@@ -414,43 +414,77 @@ ParticleSystem* ParticleSystem::createWithConfig(ParticleConfig config, Texture*
     return s;
 }
 
-ParticleSystem* ParticleSystem::create(const std::string& file) {
+namespace {
+
+// A parsed description, kept by full path so that each file is read and decoded once.
+struct Description {
+    ParticleConfig config;   // without its embedded bytes
+    std::string texturePath; // the texture file found, or ""
+    Ptr<Texture> embedded;   // decoded textureImageData, or null
+};
+
+std::map<std::string, Description>& descriptions() {
+    static std::map<std::string, Description> cache;
+    return cache;
+}
+
+// Reads and parses a description; nullptr with `error` set when it is not usable.
+const Description* findDescription(const std::string& file, std::string& error) {
     std::string path = fullPathForFile(file);
-    std::vector<unsigned char> data;
-    ParticleConfig config;
-    std::string error;
-    if (path.empty())
+    if (path.empty()) {
         error = "not found";
-    else if (!readFile(path, data))
+        return nullptr;
+    }
+    auto& cache = descriptions();
+    if (auto it = cache.find(path); it != cache.end()) return &it->second;
+
+    std::vector<unsigned char> data;
+    Description d;
+    if (!readFile(path, data)) {
         error = "unreadable";
-    else
-        parseParticleConfig(data.data(), data.size(), config, error);
-    if (!error.empty()) {
+        return nullptr;
+    }
+    if (!parseParticleConfig(data.data(), data.size(), d.config, error)) return nullptr;
+
+    // The texture: a file beside the description or on the search path, else the embedded one.
+    const std::string& name = d.config.textureFileName;
+    if (!name.empty()) {
+        std::string beside = path.substr(0, path.rfind('/') + 1) + name;
+        d.texturePath = name.front() != '/' && fileExists(beside) ? beside : fullPathForFile(name);
+    }
+    if (!d.config.textureData.empty())
+        d.embedded = Texture::createFromEncoded(
+            d.config.textureData.data(), d.config.textureData.size(), file + " (embedded texture)");
+    d.config.textureData = {};
+    return &(cache[path] = std::move(d));
+}
+
+} // namespace
+
+void clearParticleDescriptionCache() {
+    descriptions().clear();
+}
+
+ParticleSystem* ParticleSystem::create(const std::string& file) {
+    std::string error;
+    const Description* d = findDescription(file, error);
+    if (!d) {
         log(kLogTag, "particle description " + file + ": " + error + "; the system is empty");
         ParticleSystem* empty = createWithConfig(ParticleConfig{}, nullptr);
         empty->file_ = file;
         return empty;
     }
-
-    // The texture: a file beside the description or on the search path, else the embedded one.
+    // File textures go through the texture cache each time, so its remove-all is honoured.
     Texture* texture = nullptr;
-    if (!config.textureFileName.empty()) {
-        std::string name = config.textureFileName;
-        std::string beside = path.substr(0, path.rfind('/') + 1) + name;
-        std::string found =
-            name.front() != '/' && fileExists(beside) ? beside : fullPathForFile(name);
-        if (!found.empty() || config.textureData.empty())
-            texture = TextureCache::instance().addImage(found.empty() ? name : found);
-    }
-    if ((!texture || texture->empty()) && !config.textureData.empty())
-        texture = Texture::createFromEncoded(config.textureData.data(), config.textureData.size(),
-                                             file + " (embedded texture)");
+    bool hasEmbedded = d->embedded && !d->embedded->empty();
+    if (!d->texturePath.empty() || (!d->config.textureFileName.empty() && !hasEmbedded))
+        texture = TextureCache::instance().addImage(
+            d->texturePath.empty() ? d->config.textureFileName : d->texturePath);
+    if ((!texture || texture->empty()) && hasEmbedded) texture = d->embedded.get();
     if (!texture || texture->empty())
         log(kLogTag, "particle description " + file + " has no usable texture");
-    config.textureData.clear();
-    config.textureData.shrink_to_fit();
 
-    ParticleSystem* s = createWithConfig(std::move(config), texture);
+    ParticleSystem* s = createWithConfig(d->config, texture);
     s->file_ = file;
     return s;
 }

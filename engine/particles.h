@@ -119,10 +119,14 @@ private:
     float emitCounter_ = 0;
 };
 
+// Forgets every parsed description (the next create reads its file again).
+void clearParticleDescriptionCache();
+
 class ParticleSystem : public Node {
 public:
-    // Loads a description by name through the asset search path. A missing or corrupt
-    // description logs one line and gives an empty system (no particles, draws nothing).
+    // Loads a description by name through the asset search path (each file is parsed once and
+    // kept). A missing or corrupt description logs one line and gives an empty system (no
+    // particles, draws nothing); it is not kept, so a later call reads the file again.
     static ParticleSystem* create(const std::string& file);
     static ParticleSystem* createWithConfig(ParticleConfig config, Texture* texture);
 

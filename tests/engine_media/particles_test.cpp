@@ -83,6 +83,7 @@ protected:
         seedRandom(1);
     }
     void TearDown() override {
+        clearParticleDescriptionCache();
         TextureCache::instance().removeAllTextures();
         Scratch::TearDown();
     }
@@ -117,6 +118,21 @@ TEST_F(Particles, DescriptionWithTextureFileEmitsAndDraws) {
     EXPECT_NEAR(c.quad.size.width, 8, 0.5f);
     EXPECT_EQ(c.color.g, c.color.r / 2 + (c.color.r & 1)); // premultiplied (1, 0.5, 0) * alpha
     EXPECT_EQ(c.color.b, 0);
+}
+
+TEST_F(Particles, DescriptionsAreParsedOnceAndTexturesFollowTheCache) {
+    Texture* first = load("p.plist", plist(basic()))->texture();
+    write("p.plist", std::string("no longer read"));
+    ParticleSystem* again = ParticleSystem::create("p.plist");
+    EXPECT_FALSE(again->isEmpty());
+    EXPECT_EQ(again->texture(), first);
+
+    Ptr<Texture> held(first);
+    TextureCache::instance().removeAllTextures();
+    EXPECT_NE(ParticleSystem::create("p.plist")->texture(), first); // the picture is read again
+
+    clearParticleDescriptionCache();
+    EXPECT_TRUE(ParticleSystem::create("p.plist")->isEmpty());
 }
 
 TEST_F(Particles, GravityModeMovesAndFadesParticles) {
