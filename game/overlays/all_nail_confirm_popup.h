@@ -1,0 +1,25 @@
+// AllNailConfirmPopup: asks whether to copy the nail being edited to all ten nails. Yes, at once,
+// makes the zoom editor that holds the popup apply its design to all nails and close (which takes
+// the popup with it); on any other parent yes only plays the button sound. No removes the popup.
+// It claims and swallows every touch.
+//
+// Opened by the zoom editor's apply-to-all button:
+//     editor->addChild(AllNailConfirmPopup::create(), 111, kConfirmPopupTag);
+#pragma once
+
+#include "game/overlays/confirm_popup.h"
+
+class AllNailConfirmPopup : public ConfirmPopup<AllNailConfirmPopup> {
+public:
+    static constexpr ScreenConfig kConfig{.registerDelay = kPopupRegisterSeconds,
+                                          .swallowTouches = true};
+    static constexpr PopupLook kLook{.frame = "Popup.png",
+                                     .noButton = "Popup_No.png",
+                                     .noAt = {543.5f, 17.5f},
+                                     .yesButton = "Popup_Yes.png",
+                                     .yesAt = {233.5f, 17.5f},
+                                     .firstLine = "Do you want to apply",
+                                     .secondLine = "this design to all nails?",
+                                     .ownTag = kConfirmPopupTag};
+    void onYes();
+};
