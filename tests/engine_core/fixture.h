@@ -1,0 +1,49 @@
+// Shared set-up: a fresh director with a 768 x 1024 design on a window of the same size, and a
+// running scene; everything is released between tests so LeakSanitizer sees each one.
+#pragma once
+
+#include "engine/action.h"
+#include "engine/director.h"
+#include "engine/headless_driver.h"
+#include "engine/input.h"
+#include "engine/node.h"
+
+#include <gtest/gtest.h>
+
+namespace core_test {
+
+using namespace engine;
+
+inline void expectNear(Vec2 got, Vec2 want, float tol = 1e-3f) {
+    EXPECT_NEAR(got.x, want.x, tol);
+    EXPECT_NEAR(got.y, want.y, tol);
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Director::instance().reset();
+        Director::instance().setWindowSize({768, 1024});
+        View* view = View::create("gameView");
+        view->setDesignResolution(768, 1024, ResolutionPolicy::ExactFit);
+        Director::instance().setView(view);
+    }
+    void TearDown() override { Director::instance().reset(); }
+
+    // Runs a new empty scene and returns it.
+    Scene* runScene() {
+        Scene* s = Scene::create();
+        Director::instance().runScene(s);
+        return s;
+    }
+    HeadlessDriver driver{{768, 1024}};
+};
+
+// Counts live instances, to see that scenes and nodes are released.
+struct Counted : Node {
+    static inline int live = 0;
+    Counted() { ++live; }
+    ~Counted() override { --live; }
+};
+
+} // namespace core_test
