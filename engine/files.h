@@ -14,7 +14,8 @@ const std::vector<std::string>& assetSearchPath();
 // Returns "" when the file is found nowhere.
 std::string fullPathForFile(const std::string& name);
 
-// The writable directory always ends with '/'; setting it creates it if missing.
+// The writable directory always ends with '/'; setting it creates it if missing. Until it is
+// set it is the system's temporary folder.
 // Returns false (and logs) when it cannot be created.
 bool setWritableDirectory(const std::string& path);
 const std::string& writableDirectory();
