@@ -4,6 +4,7 @@
 #include "engine/log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace engine {
@@ -170,7 +171,8 @@ EffectId playEffect(const std::string& file, bool loop, float pitch, float pan, 
     std::string path = resolveSound(file);
     if (path.empty()) return 0;
     AudioState& s = state();
-    EffectId id = s.backend->playEffect(file, path, loop, pitch, std::clamp(pan, -1.0f, 1.0f),
+    EffectId id = s.backend->playEffect(file, path, loop, pitch,
+                                        std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f),
                                         clampVolume(gain), s.effectsVolume);
     if (id == 0) {
         audioLog("cannot play effect: " + file);
