@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/platform/platform.h"
 #include "engine/random.h"
+#include "engine/render_target.h"
 #include "host/runner/dump.h"
 #include "host/runner/options.h"
 #include "host/runner/record.h"
@@ -128,7 +129,14 @@ void Session::setUp() {
 
     driver_ = std::make_unique<engine::HeadlessDriver>(
         engine::Size(float(options_.width), float(options_.height)));
-    if (platform_->presents()) engine::Director::instance().setDrawHook([this] { present(); });
+    // The drawing step of every frame: render targets are always drawn (the game reads them);
+    // a frame is composed only when a window shows it.
+    engine::Director::instance().setDrawHook([this] {
+        if (platform_->presents())
+            present();
+        else
+            engine::flushRenderer();
+    });
 }
 
 // Releases every scene and the application while the engine's singletons still live, whether

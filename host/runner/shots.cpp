@@ -1,18 +1,10 @@
 #include "host/runner/shots.h"
 
-#include "engine/director.h"
 #include "engine/files.h"
-#include "engine/label.h"
-#if __has_include("engine/frame.h")
 #include "engine/frame.h"
-#define RUNNER_HAVE_FRAME 1
-#else
-#include "engine/compositor.h"
-#include "engine/draw_list.h"
-#endif
+#include "engine/label.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
 namespace runner {
@@ -75,32 +67,7 @@ std::string sheetFont() {
 } // namespace
 
 engine::Image composeFrame() {
-#if RUNNER_HAVE_FRAME
     return engine::composeFrame();
-#else
-    engine::Director& director = engine::Director::instance();
-    engine::Size design = director.designSize();
-    int w = std::max(1, int(design.width)), h = std::max(1, int(design.height));
-    engine::Texture* target = engine::Texture::create(w, h);
-    std::memset(target->mutableData(), 0, target->byteSize());
-    engine::DrawList list;
-    engine::DrawContext ctx(list);
-    ctx.clear({0, 0, 0, 255});
-    engine::TransitionState t = director.transition();
-    if (t.scene) t.scene->visit(ctx, engine::Affine::identity());
-    if (t.blackness > 0)
-        ctx.drawColor({0, 0, design.width, design.height}, engine::Affine::identity(),
-                      engine::premultiply({0, 0, 0, uint8_t(t.blackness * 255 + 0.5f)}));
-    engine::executeDrawList(list, *target);
-    engine::Image out;
-    out.width = w;
-    out.height = h;
-    out.rgba.resize(size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y) // target rows are bottom first
-        std::memcpy(&out.rgba[size_t(y) * w * 4], target->data() + size_t(h - 1 - y) * w * 4,
-                    size_t(w) * 4);
-    return out;
-#endif
 }
 
 bool Shots::shot(const std::string& path, std::string& error) {

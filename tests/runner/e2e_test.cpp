@@ -1,0 +1,313 @@
+// The runner end to end: `nailspa_sample` (the runner with the sample application) run as a
+// child process on scripts, checking its exit status, trace, shots, dumps and recordings.
+#include "engine/image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeText(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(::testing::TempDir()) /
+               (std::string("nailspa_runner_") + info->name() + "_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "assets");
+        // The recording audio back end needs the files to exist, not to decode.
+        writeText(dir_ / "assets/tap.mp3", "x");
+        writeText(dir_ / "assets/music.mp3", "x");
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir_);
+    }
+
+    fs::path path(const std::string& name) const { return dir_ / name; }
+
+    // Runs the sample runner with the test's asset and writable folders (unless overridden).
+    Outcome run(std::vector<std::string> args, const std::vector<std::string>& prefix = {},
+                bool defaults = true) {
+        if (defaults) {
+            std::vector<std::string> base = {"--no-host", "--assets", path("assets").string(),
+                                             "--writable", path("data").string()};
+            args.insert(args.begin(), base.begin(), base.end());
+        }
+        std::vector<std::string> argv = prefix;
+        argv.push_back(NAILSPA_SAMPLE_RUNNER);
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargv;
+        for (std::string& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+
+        std::string out = path("stdout").string(), err = path("stderr").string();
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str()); // relative files land in dir_
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        Outcome r;
+        int rc = posix_spawnp(&pid, cargv[0], &fa, nullptr, cargv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) {
+            r.err = "cannot start " + argv[0];
+            return r;
+        }
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+        r.out = readText(out);
+        r.err = readText(err);
+        return r;
+    }
+
+    Outcome script(const std::string& text, std::vector<std::string> args = {}) {
+        writeText(path("play.script"), text);
+        args.insert(args.begin(), {"--headless", "--trace", "--script", path("play.script")});
+        return run(args);
+    }
+
+    static engine::Image loadPng(const fs::path& p) {
+        std::string bytes = readText(p);
+        engine::Image img;
+        std::string error;
+        decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), img, error);
+        return img;
+    }
+    static std::array<int, 3> pixel(const engine::Image& img, int x, int y) {
+        const uint8_t* p = &img.rgba[(size_t(y) * img.width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+    fs::path dir_;
+};
+
+// Taps, the overlay, a fading scene change, background and foreground, and the end, with the
+// times of a 60 frames a second clock.
+TEST_F(Runner, TraceFollowsTheSession) {
+    Outcome r = script("# sample session\n"
+                       "wait 0.5\n"
+                       "tap 384 512\n"
+                       "tap 10 10\n"
+                       "key back\n"
+                       "wait 0.1\n"
+                       "key back\n"
+                       "wait 0.1\n"
+                       "tap 384 512\n"
+                       "tap 384 512\n"
+                       "wait 0.6\n"
+                       "background\n"
+                       "wait 0.5\n"
+                       "foreground\n"
+                       "key back\n"
+                       "wait 0.1\n"
+                       "tap 100 100\n"
+                       "wait 5\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0.000 music music.mp3 loop\n"
+                     "0.000 run SampleScreen\n"
+                     "0.500 effect tap.mp3\n"
+                     "0.500 log tap 1 at 384.00,512.00\n"
+                     "0.533 add SamplePopup SampleScreen z=100 tag=333\n"
+                     "0.633 remove SamplePopup\n"
+                     "0.733 effect tap.mp3\n"
+                     "0.733 log tap 2 at 384.00,512.00\n"
+                     "0.750 effect tap.mp3\n"
+                     "0.750 log tap 3 at 384.00,512.00\n"
+                     "0.750 replace SampleScreen 0.5\n"
+                     "0.750 input off\n"
+                     "1.250 input on\n"
+                     "1.367 volume music=0 effects=1\n"
+                     "1.367 volume music=0 effects=0\n"
+                     "1.867 volume music=1 effects=0\n"
+                     "1.867 volume music=1 effects=1\n"
+                     "1.867 add SamplePopup SampleScreen z=100 tag=333\n"
+                     "1.967 log bye\n"
+                     "1.967 end\n");
+}
+
+// Shots come at the design size of the window's shape; dumps list the running scene's tree.
+TEST_F(Runner, ShotsDumpsAndSheetAtTheDesignSize) {
+    struct Case {
+        const char* size;
+        int w, h;
+    };
+    for (Case c :
+         {Case{"768x1024", 768, 1024}, Case{"1024x768", 1024, 768}, Case{"600x600", 768, 1024}}) {
+        SCOPED_TRACE(c.size);
+        fs::remove_all(path("sub dir"));
+        Outcome r = script("wait 0.1\n"
+                           "shot a.png\n"
+                           "dump tree.txt\n"
+                           "key back\n"
+                           "wait 0.1\n"
+                           "shot sub dir/b.png\n"
+                           "sheet sheet.png\n",
+                           {"--size", c.size});
+        // "sub dir" does not exist: the run stops there, after the first shot and the dump.
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot write the shot sub dir/b.png"), std::string::npos) << r.err;
+        fs::create_directories(path("sub dir"));
+        r = script(readText(path("play.script")), {"--size", c.size});
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        engine::Image a = loadPng(path("a.png")), b = loadPng(path("sub dir/b.png"));
+        ASSERT_EQ(a.width, c.w);
+        ASSERT_EQ(a.height, c.h);
+        ASSERT_EQ(b.width, c.w);
+        // The button at the centre is red, then covered by the overlay's blue panel.
+        EXPECT_EQ(pixel(a, c.w / 2, c.h / 2), (std::array<int, 3>{200, 40, 40}));
+        EXPECT_EQ(pixel(b, c.w / 2, c.h / 2), (std::array<int, 3>{40, 60, 200}));
+        EXPECT_EQ(pixel(a, c.w / 2, c.h - 3), (std::array<int, 3>{240, 220, 200}));
+
+        engine::Image sheet = loadPng(path("sheet.png"));
+        EXPECT_GT(sheet.width, 2 * c.w / 4);
+        EXPECT_GT(sheet.height, c.h / 4);
+
+        std::string tree = readText(path("tree.txt"));
+        std::string mid = std::to_string(c.w / 2) + "," + std::to_string(c.h / 2);
+        EXPECT_EQ(tree.rfind("Scene \"\" pos=0,0 scale=1,1 rot=0 op=255 tint=255,255,255 vis=1 "
+                             "z=0 tag=-1 act=0\n  SampleScreen \"\" pos=0,0",
+                             0),
+                  0u)
+            << tree;
+        EXPECT_NE(tree.find("\n    Sprite \"\" pos=" + mid +
+                            " scale=1,1 rot=0 op=255 "
+                            "tint=255,255,255 vis=1 z=1 tag=1 act=0\n"),
+                  std::string::npos)
+            << tree;
+        EXPECT_NE(tree.find("\n    Label \"taps 0\" pos="), std::string::npos) << tree;
+        EXPECT_NE(tree.find("tint=20,20,20 vis=1 z=3 tag=-1 act=0\n"), std::string::npos);
+        EXPECT_NE(tree.find("z=2 tag=-1 act=1\n"), std::string::npos) << tree;
+    }
+}
+
+// The seed decides where the sample's stars go: equal seeds, equal trees.
+TEST_F(Runner, SeedMakesRunsRepeat) {
+    auto tree = [&](const char* seed) {
+        Outcome r = script("wait 0.2\ndump tree.txt\n", {"--seed", seed});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return readText(path("tree.txt"));
+    };
+    std::string one = tree("7");
+    EXPECT_EQ(tree("7"), one);
+    EXPECT_NE(tree("8"), one);
+}
+
+TEST_F(Runner, BadInputGivesStatusAndReason) {
+    writeText(path("bad.script"), "wait 1\n\njump 3\n");
+    struct Case {
+        std::vector<std::string> args;
+        bool defaults;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, true, 2, "nailspa: unknown option '--frobnicate'"},
+        {{"--size", "wide"}, true, 2, "--size expects WxH"},
+        {{"--headless", "--script", path("bad.script").string()},
+         true,
+         2,
+         path("bad.script").string() + ":3: unknown command 'jump'"},
+        {{"--headless", "--script", path("none.script").string()},
+         true,
+         2,
+         path("none.script").string() + ": cannot read"},
+        {{"--headless", "--no-host", "--assets", path("nothing").string()},
+         false,
+         1,
+         "no asset folder at " + path("nothing").string()},
+        {{"--headless", "--no-host", "--assets", path("assets").string(), "--writable",
+          path("assets/tap.mp3/x").string()},
+         false,
+         1,
+         "cannot create the writable directory"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(c.args, {}, c.defaults);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--record FILE"), std::string::npos);
+}
+
+// A recorded session replays to the same trace, line for line.
+TEST_F(Runner, RecordThenReplayGivesTheSameTrace) {
+    Outcome first = script("wait 0.3\n"
+                           "down 300 500 2\n"
+                           "tap 384 512\n"
+                           "move 320 500 2\n"
+                           "up 330 500 2\n"
+                           "drag 290 470 470 560 0.25\n"
+                           "key back\n"
+                           "wait 0.2\n"
+                           "key 27\n"
+                           "background\n"
+                           "wait 0.1\n"
+                           "foreground\n"
+                           "key back\n"
+                           "tap 384 512\n"
+                           "wait 0.7\n",
+                           {"--seed", "5", "--record", path("rec.script").string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::string recorded = readText(path("rec.script"));
+    EXPECT_NE(recorded.find("\nmove "), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\nkey 27\n"), std::string::npos) << recorded;
+
+    Outcome replay =
+        run({"--headless", "--trace", "--seed", "5", "--script", path("rec.script").string()});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.out, first.out);
+    EXPECT_NE(first.out.find("log tap 1 at"), std::string::npos) << first.out;
+}
+
+// The window back end under a virtual X server: the session runs for a second and shows frames.
+TEST_F(Runner, WindowShowsFramesUnderXvfb) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    writeText(path("one.script"), "wait 1\ntap 384 512\nwait 0.1\n");
+    // SDL loads and unloads the X11 and D-Bus client libraries itself; what they keep at exit
+    // cannot be told apart, so leak checking is off for this child (address errors still abort).
+    std::string asan = "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0";
+    Outcome r = run({"--trace", "--script", path("one.script").string()},
+                    {"env", asan, "xvfb-run", "-a", "-s", "-screen 0 1024x1024x24"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("0.000 log first frame presented (768x1024 frame in a 768x1024 window)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("1.000 log tap 1 at 384.00,512.00"), std::string::npos) << r.out;
+}
+
+} // namespace
