@@ -1,10 +1,10 @@
 // State shared by the screens. Game thread only; nothing here is locked.
 #pragma once
 
-extern int Music;             // 1 sound on, 0 off; not saved: every launch starts at 1
-extern bool isIphone5;        // tall-screen layout flag; set at launch, never cleared
-extern bool _isStikerOnMove;  // a sticker is being dragged
-extern bool _isZoomViewOpen;  // the zoom editor is open over the decoration view
+extern int Music;            // 1 sound on, 0 off; not saved: every launch starts at 1
+extern bool isIphone5;       // tall-screen layout flag; set at launch, never cleared
+extern bool _isStikerOnMove; // a sticker is being dragged
+extern bool _isZoomViewOpen; // the zoom editor is open over the decoration view
 // JNI class path of the host activity (the NAILSPA_ACTIVITY_CLASS build setting).
 extern const char* AppActivityClassName;
 // Store address opened by the settings panel's more button (the NAILSPA_STORE_URL build setting).

@@ -1,0 +1,46 @@
+#include "game/app/helpers.h"
+
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/particles.h"
+#include "engine/sprite.h"
+
+engine::Sprite* createSprite(engine::Node* parent, std::string file, engine::Vec2 position,
+                             unsigned int zOrder, float scaleX, float scaleY) {
+    engine::Sprite* sprite = engine::Sprite::create(file);
+    if (!sprite) sprite = engine::Sprite::create(); // still a valid node for the caller
+    if (!sprite) return nullptr;
+    parent->addChild(sprite, static_cast<int>(zOrder));
+    sprite->setPosition(position);
+    sprite->setScaleX(scaleX);
+    sprite->setScaleY(scaleY);
+    return sprite;
+}
+
+void TapEffect(engine::Node* node) {
+    node->runAction(engine::Sequence::create({
+        engine::ScaleTo::create(kTapEffectStepSeconds, kTapEffectScale),
+        engine::ScaleTo::create(kTapEffectStepSeconds, 1.0f),
+    }));
+}
+
+void TapItem() {
+    playSound(kItemSound);
+}
+
+void TapButton() {
+    playSound(kButtonSound);
+}
+
+void playSound(std::string file) {
+    engine::playEffect(file, false, 1.0f, 0.0f, 1.0f);
+}
+
+void setParticle(engine::Node* parent, engine::Vec2 position, bool big) {
+    playSound(big ? kBigParticleSound : kSmallParticleSound);
+    engine::ParticleSystem* particles =
+        engine::ParticleSystem::create(big ? kBigParticleFile : kSmallParticleFile);
+    if (!particles) return;
+    parent->addChild(particles, kParticleZOrder);
+    particles->setPosition(position);
+}
