@@ -63,12 +63,12 @@ void Director::runScene(Scene* scene) {
 
 void Director::replaceScene(Scene* scene, float fadeSeconds) {
     if (!scene || ended_) return;
-    float fade = sanitizeSeconds(fadeSeconds);
-    if (auto& hook = observer().sceneReplace) hook(scene, fade);
     if (!running_ && !outgoing_) {
-        runScene(scene);
+        runScene(scene); // nothing to replace yet
         return;
     }
+    float fade = sanitizeSeconds(fadeSeconds);
+    if (auto& hook = observer().sceneReplace) hook(scene, fade);
     pending_ = scene; // a later request replaces an earlier one not yet applied
     pendingFade_ = fade;
     hasPending_ = true;

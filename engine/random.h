@@ -1,5 +1,6 @@
 // The application's one source of uniform random numbers (PCG32). Seeded with a fixed value at
-// start, so runs repeat unless the platform seeds it.
+// start, so runs repeat unless the platform seeds it. Call it qualified (engine::random()): POSIX
+// declares a ::random() of its own.
 #pragma once
 
 #include <cstdint>
