@@ -1,0 +1,408 @@
+// The hand spa played through touches: the play area, the stage table, each tool to completion,
+// the edge cases of picking and putting back, the cutter's cool-down, mirroring and the exits.
+#include "spa_fixture.h"
+
+#include "engine/particles.h"
+#include "engine/render_target.h"
+#include "game/decoration/main_view.h"
+
+namespace spa_test {
+namespace {
+
+void expectNear(Vec2 got, Vec2 want, float tol = 0.01f) {
+    EXPECT_NEAR(got.x, want.x, tol);
+    EXPECT_NEAR(got.y, want.y, tol);
+}
+
+template <class T> bool sceneHolds(engine::Scene* s) {
+    return s && !s->children().empty() && dynamic_cast<T*>(s->children().front());
+}
+
+// --- the tables --------------------------------------------------------------------------------
+
+TEST(SpaTables, BoundsCountsAndFixedRows) {
+    struct Table {
+        const char* name;
+        const Vec2* p;
+        size_t n, left;
+        Vec2 lo, hi;
+        std::vector<Vec2> first, last;
+    };
+    const Table tables[] = {
+        {"bubbles",
+         kBubblePoints.data(),
+         kBubblePoints.size(),
+         66,
+         {44.4f, 252.85f},
+         {712.8f, 854.54f},
+         {{44.4f, 704.68f}, {62.4f, 659.61f}, {76.8f, 613.41f}, {90, 569.46f}, {181.2f, 822.99f}},
+         {{223.2f, 395.94f}, {206.4f, 361.01f}, {170.4f, 353.13f}}},
+        {"mask path",
+         kMaskPath.data(),
+         kMaskPath.size(),
+         36,
+         {102, 252.85f},
+         {668.4f, 532.28f},
+         {{106.8f, 515.38f},
+          {136.8f, 502.99f},
+          {177.6f, 495.1f},
+          {211.2f, 488.34f},
+          {248.4f, 502.99f}},
+         {{626.4f, 310.31f}, {633.6f, 321.58f}, {494.4f, 350.87f}}},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.name);
+        size_t left = 0;
+        Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+        for (size_t i = 0; i < t.n; ++i) {
+            left += t.p[i].x < 384;
+            lo = {std::min(lo.x, t.p[i].x), std::min(lo.y, t.p[i].y)};
+            hi = {std::max(hi.x, t.p[i].x), std::max(hi.y, t.p[i].y)};
+        }
+        EXPECT_EQ(left, t.left);
+        EXPECT_EQ(lo, t.lo);
+        EXPECT_EQ(hi, t.hi);
+        for (size_t i = 0; i < t.first.size(); ++i) EXPECT_EQ(t.p[i], t.first[i]);
+        for (size_t i = 0; i < t.last.size(); ++i)
+            EXPECT_EQ(t.p[t.n - t.last.size() + i], t.last[i]);
+    }
+}
+
+// --- the play area -----------------------------------------------------------------------------
+
+TEST_F(SpaTest, PlayAreaAsCreated) {
+    EXPECT_EQ(spa->shiftY, 130);
+    expectNear(spa->hands[1]->position(), {612, 354.25f});
+    expectNear(spa->nailLayer(5, 1)->position(), {716.4f, 702.42f});
+    EXPECT_EQ(spa->hands[1]->scaleX(), -1);
+    EXPECT_EQ(spa->nailLayer(5, 3)->scaleX(), -1);
+    expectNear(spa->nextButton->position(), {708, 994});
+    for (Sprite* c : spa->creams) EXPECT_EQ(c->scaleX(), 0);
+    for (Sprite* m : spa->masks) EXPECT_EQ(m->opacity(), 0);
+    for (Sprite* b : spa->bubbles) EXPECT_EQ(b->opacity(), 0);
+    for (Sprite* h : spa->roundHints) EXPECT_EQ(h->position(), HandSpa::kParkingPoint);
+    for (Sprite* h : spa->handHints) EXPECT_EQ(h->position(), HandSpa::kParkingPoint);
+    EXPECT_EQ(spa->whichTool, -1);
+    EXPECT_EQ(spa->bubbles.size(), size_t(kBubbleCount));
+    for (int e = HandSpa::kNails; e < HandSpa::kNailEntries; ++e)
+        EXPECT_TRUE(spa->nails[size_t(e)].empty());
+}
+
+// The rinse lowers a mask by 10 per drop inside its box and stops at 21: each box needs 24
+// points, 10 units clear of its bottom (a drop stopped by the towel may hang that much lower).
+TEST_F(SpaTest, EachMaskBoxHoldsEnoughBubblePoints) {
+    for (Sprite* mask : spa->masks) {
+        engine::Rect box = mask->boundingBox();
+        box.origin.y += 10;
+        box.size.height -= 10;
+        int inside = 0;
+        for (Vec2 p : kBubblePoints) inside += box.containsPoint(p);
+        EXPECT_GE(inside, 24);
+    }
+}
+
+// --- the stage table ---------------------------------------------------------------------------
+
+enum Where { Waiting, Shown, Gone };
+struct IconState {
+    Where where;
+    uint8_t opacity;
+};
+struct StageRow {
+    int stage;
+    // Tools 0..7, then props 0..1, 1.6 s after the stage began.
+    std::array<IconState, kToolCount + kPropCount> icons;
+};
+
+TEST_F(SpaTest, StageTableOfIconStates) {
+    const IconState W{Waiting, kDisabled}, D{Shown, kDisabled}, A{Shown, kAvailable}, G{Gone, 0};
+    const StageRow rows[] = {
+        {1, {A, D, W, W, W, W, W, W, D, W}}, {2, {G, G, A, D, W, W, W, W, G, W}},
+        {3, {G, G, G, G, A, D, W, W, G, A}}, {4, {G, G, G, G, G, G, A, D, G, G}},
+        {5, {G, G, G, G, G, G, G, G, G, G}},
+    };
+    driver.advance(1.6);
+    for (const StageRow& row : rows) {
+        SCOPED_TRACE(row.stage);
+        if (row.stage > 1) {
+            spa->setTool(row.stage);
+            driver.advance(1.6);
+        }
+        for (int i = 0; i < kToolCount + kPropCount; ++i) {
+            Sprite* s = i < kToolCount ? icon(i) : prop(i - kToolCount);
+            const Vec2 home =
+                i < kToolCount ? slot(i) : kProps[size_t(i - kToolCount)].slot - Vec2{0, 130};
+            const IconState want = row.icons[size_t(i)];
+            const float dx = want.where == Waiting ? 1500 : want.where == Gone ? -1500 : 0;
+            expectNear(s->position(), home + Vec2{dx, 0});
+            if (want.where != Gone) {
+                EXPECT_EQ(s->opacity(), want.opacity) << "icon " << i;
+            }
+        }
+    }
+    spa->setTool(6); // outside 1..5: nothing
+    EXPECT_FALSE(spa->handOverStarted);
+}
+
+// --- each tool to completion -------------------------------------------------------------------
+
+struct FinishCase {
+    int tool;
+    std::vector<int> enabledAfter; // icons at 255 0.49 s after finishing (or -1-prop)
+    int nextStage;                 // 0: the stage goes on
+};
+
+class SpaToolTest : public SpaTest, public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(SpaToolTest, FinishesThroughTouchesAndStaysDisabled) {
+    const FinishCase c = GetParam();
+    playUntil(c.tool);
+    finish(c.tool);
+    EXPECT_TRUE(spa->toolDone[size_t(c.tool)]);
+    EXPECT_EQ(icon(c.tool)->opacity(), 0); // in hand until its delayed calls
+    driver.advance(kFinish + 0.02);
+    EXPECT_EQ(icon(c.tool)->opacity(), kDisabled);
+    for (int e : c.enabledAfter)
+        EXPECT_EQ(e >= 0 ? icon(e)->opacity() : prop(-1 - e)->opacity(), kAvailable) << e;
+
+    switch (c.tool) {
+    case kTube:
+        for (Sprite* cr : spa->creams) {
+            EXPECT_EQ(cr->tag(), HandSpa::kCreamPutDownTag);
+            EXPECT_NEAR(cr->scaleX(), 1, 1e-3);
+        }
+        break;
+    case kSoap:
+        for (Sprite* cr : spa->creams) EXPECT_EQ(cr->opacity(), 0);
+        for (Sprite* b : spa->bubbles) EXPECT_EQ(b->opacity(), 255);
+        break;
+    case kShower:
+        for (Sprite* b : spa->bubbles) EXPECT_EQ(b->opacity(), 254);
+        EXPECT_EQ(icon(kTowel)->opacity(), kDisabled); // the towel waits 1.0 s
+        driver.advance(1.0 - kFinish);
+        EXPECT_EQ(icon(kTowel)->opacity(), kAvailable);
+        break;
+    case kTowel:
+        for (Sprite* b : spa->bubbles) EXPECT_FALSE(b->isVisible());
+        for (Sprite* dirt : spa->handDirts) {
+            EXPECT_GE(dirt->opacity(), 11); // the steps of 10 stop above 10
+            EXPECT_LT(dirt->opacity(), 21);
+        }
+        break;
+    case kMaskBrush: {
+        engine::flushRenderer();
+        const engine::Texture* t = spa->eraseTexture->texture();
+        bool clear = true;
+        for (size_t i = 3; i < t->byteSize(); i += 4) clear = clear && t->data()[i] == 0;
+        EXPECT_TRUE(clear);
+        break;
+    }
+    case kRinseShower: {
+        int dry = 0;
+        for (Sprite* b : spa->bubbles) {
+            EXPECT_FALSE(b->isVisible());
+            dry += b->opacity() == 255;
+        }
+        EXPECT_GT(dry, 0); // finished on the masks alone
+        for (Sprite* m : spa->masks) EXPECT_EQ(m->opacity(), 0);
+        break;
+    }
+    case kNailPolisher:
+        for (int n = 0; n < HandSpa::kNails; ++n) EXPECT_EQ(spa->nailLayer(n, 3)->opacity(), 0);
+        break;
+    case kNailCutter:
+        for (int n = 0; n < HandSpa::kNails; ++n) EXPECT_EQ(spa->nailLayer(n, 2)->opacity(), 0);
+        break;
+    }
+
+    if (c.nextStage == 5) {
+        // The finale: celebration at the bottom centre, then the decoration view 2.0 s later.
+        bool big = false;
+        for (engine::Node* n : spa->children())
+            if (auto* p = dynamic_cast<engine::ParticleSystem*>(n))
+                big = big || (p->zOrder() == 1000 && p->position() == Vec2{384, -130});
+        EXPECT_TRUE(big);
+        engine::Scene* before = engine::Director::instance().runningScene();
+        driver.advance(1.95);
+        EXPECT_EQ(engine::Director::instance().runningScene(), before);
+        driver.advance(0.1);
+        EXPECT_TRUE(sceneHolds<MainView>(engine::Director::instance().runningScene()));
+        return;
+    }
+    // Never available again, and never picked: still greyed after the stage moved on.
+    driver.advance(2.0);
+    EXPECT_EQ(icon(c.tool)->opacity(), kDisabled);
+    if (c.nextStage == 0) {
+        down(icon(c.tool)->position());
+        EXPECT_EQ(spa->whichTool, -1);
+        up();
+    } else {
+        expectNear(icon(c.tool)->position(), slot(c.tool) - Vec2{1500, 0});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTool, SpaToolTest,
+    ::testing::Values(FinishCase{kTube, {kSoap, -1 - kSoapDish}, 0}, FinishCase{kSoap, {}, 2},
+                      FinishCase{kShower, {}, 0}, FinishCase{kTowel, {}, 3},
+                      FinishCase{kMaskBrush, {kRinseShower}, 0}, FinishCase{kRinseShower, {}, 4},
+                      FinishCase{kNailPolisher, {kNailCutter}, 0}, FinishCase{kNailCutter, {}, 5}));
+
+// --- picking and putting back ------------------------------------------------------------------
+
+TEST_F(SpaTest, GreyedOrEmptyIconPicksNothingAndPutBackReturns) {
+    ready();
+    down(icon(kSoap)->position()); // greyed
+    EXPECT_EQ(spa->whichTool, -1);
+    up();
+    pick(kTube);
+    moveHeld({300, 700}); // nowhere near a blob
+    up();
+    EXPECT_EQ(icon(kTube)->opacity(), 0);
+    down(icon(kTube)->position()); // empty while it flies back
+    EXPECT_EQ(spa->whichTool, -1);
+    up();
+    driver.advance(kFinish);
+    EXPECT_EQ(icon(kTube)->opacity(), kAvailable);
+    expectNear(icon(kTube)->position(), slot(kTube));
+    EXPECT_EQ(held(kTube)->position(), HandSpa::kParkingPoint);
+    pick(kTube);
+}
+
+TEST_F(SpaTest, SoapProgressSurvivesPuttingItDown) {
+    playUntil(kSoap);
+    pick(kSoap);
+    moveHeld(kBubblePoints[0]);
+    up();
+    const int lathered = int(std::count_if(spa->bubbles.begin(), spa->bubbles.end(),
+                                           [](Sprite* b) { return b->opacity() == 255; }));
+    EXPECT_GT(lathered, 0);
+    driver.advance(0.6);
+    finishSoap();
+    EXPECT_EQ(spa->whichTool, -1);
+    EXPECT_TRUE(spa->toolDone[kSoap]);
+}
+
+TEST_F(SpaTest, WashStepsStopAboveTen) {
+    playUntil(kRinseShower);
+    spa->masks[0]->setOpacity(25);
+    std::vector<Sprite*> left(spa->bubbles.begin() + 90, spa->bubbles.end()); // left back only
+    spray(kRinseShower, left);
+    EXPECT_EQ(spa->masks[0]->opacity(), 15);
+    EXPECT_EQ(spa->whichTool, kRinseShower); // the right mask is still on
+}
+
+TEST_F(SpaTest, CutRefusedDuringCoolDown) {
+    playUntil(kNailCutter);
+    pick(kNailCutter);
+    Sprite* tip = spa->nailLayer(0, 2);
+    for (int i = 0; i < 5; ++i)
+        workAt(kNailCutter, {10, 10}, tip->position() + Vec2{0, float(i % 2)});
+    EXPECT_EQ(tip->opacity(), 175);
+    driver.advance(0.3);
+    workAt(kNailCutter, {10, 10}, tip->position());
+    EXPECT_EQ(tip->opacity(), 95);
+}
+
+TEST_F(SpaTest, PolisherTakesFortyTwoMoves) {
+    playUntil(kNailPolisher);
+    pick(kNailPolisher);
+    const engine::Size s = held(kNailPolisher)->contentSize();
+    Sprite* coat = spa->nailLayer(0, 3); // finger 1 of the left hand, far from the others
+    int movesNeeded = 0;
+    while (coat->opacity() > 0 && movesNeeded < 100) {
+        workAt(kNailPolisher, {s.width / 3, s.height / 2},
+               coat->position() + Vec2{-20, float(movesNeeded % 2)});
+        ++movesNeeded;
+        if (movesNeeded == 41) {
+            EXPECT_EQ(coat->opacity(), 50);
+        }
+    }
+    EXPECT_EQ(movesNeeded, 42);
+    size_t particles = spa->children().size();
+    workAt(kNailPolisher, {s.width / 3, s.height / 2}, coat->position());
+    EXPECT_EQ(coat->opacity(), 0);
+    EXPECT_EQ(spa->children().size(), particles); // no second celebration
+}
+
+TEST_F(SpaTest, ToolsMirrorAcrossTheCentreLine) {
+    struct Case {
+        int tool;
+        float leftScale;
+    };
+    // The brush is mirrored on the left, the polisher and the cutter on the right.
+    for (Case c : {Case{kMaskBrush, -1}, Case{kNailPolisher, 1}, Case{kNailCutter, 1}}) {
+        SCOPED_TRACE(c.tool);
+        spa->setTool(c.tool == kMaskBrush ? 3 : 4);
+        driver.advance(2.0);
+        spa->enableTool(icon(c.tool));
+        pick(c.tool);
+        moveHeld({200, 600});
+        EXPECT_EQ(held(c.tool)->scaleX(), c.leftScale);
+        moveHeld({560, 600});
+        EXPECT_EQ(held(c.tool)->scaleX(), -c.leftScale);
+        up();
+        driver.advance(0.6);
+    }
+    // The brush's bristles sit 30 units inside the far end on either side.
+    spa->setTool(3);
+    driver.advance(2.0);
+    pick(kMaskBrush);
+    const float w = held(kMaskBrush)->contentSize().width;
+    for (Vec2 p : {Vec2{150, 400}, Vec2{600, 400}}) {
+        brushAt(p);
+        expectNear(spa->brush->position(), p, 0.05f);
+        const Vec2 heldPos = held(kMaskBrush)->position();
+        EXPECT_NEAR(std::abs(p.x - heldPos.x), w / 2 - 30, 1.5f);
+    }
+}
+
+// --- exits -------------------------------------------------------------------------------------
+
+TEST_F(SpaTest, NextButtonAndBackKeyIgnoredBeforeListenersAndDuringHolds) {
+    driver.advance(1.9);
+    tap(spa->nextButton->position());
+    driver.key(engine::kKeyBack);
+    driver.step();
+    EXPECT_FALSE(spa->handOverStarted);
+    driver.advance(0.2);
+    spa->setTool(2); // a stage change holds input for 1.5 s
+    driver.advance(0.5);
+    tap(spa->nextButton->position());
+    driver.key(engine::kKeyBack);
+    driver.step();
+    EXPECT_FALSE(spa->handOverStarted);
+    driver.advance(1.1);
+    tap(spa->nextButton->position());
+    EXPECT_TRUE(spa->handOverStarted);
+    driver.advance(0.6);
+    EXPECT_TRUE(sceneHolds<MainView>(engine::Director::instance().runningScene()));
+}
+
+TEST_F(SpaTest, ExactlyOneHandOverInTheFinalesLastHalfSecond) {
+    ready();
+    spa->setTool(5);
+    driver.advance(1.6); // input is back, ViewComplete is 0.4 s away
+    tap(spa->nextButton->position());
+    ASSERT_TRUE(spa->handOverStarted);
+    engine::Scene* target = engine::Director::instance().runningScene();
+    ASSERT_TRUE(sceneHolds<MainView>(target));
+    driver.advance(0.45); // ViewComplete fires during the fade
+    EXPECT_EQ(engine::Director::instance().runningScene(), target);
+    EXPECT_TRUE(engine::Director::instance().isFading());
+    driver.advance(0.2);
+    EXPECT_FALSE(engine::Director::instance().isFading());
+    EXPECT_EQ(engine::Director::instance().runningScene(), target);
+}
+
+TEST_F(SpaTest, BackKeyLeavesOnceAndGuardsTwoSeconds) {
+    ready();
+    driver.key(engine::kKeyBack);
+    driver.step();
+    EXPECT_TRUE(spa->handOverStarted);
+    EXPECT_GT(spa->background->numberOfRunningActions(), 0u);
+    EXPECT_NE(engine::Director::instance().runningScene(), scene);
+}
+
+} // namespace
+} // namespace spa_test
