@@ -6,7 +6,8 @@
 // Screen<X> then provides:
 //   - the factories: X::createScene() (a new scene holding one new X, no z-order, no tag) and
 //     X::create() (allocates without throwing and value-initialises, so fields the constructor
-//     leaves alone start at zero; runs init(); autoreleased X, or nullptr with nothing leaked);
+//     leaves alone start at zero; runs init(); autoreleased X, or nullptr with nothing leaked).
+//     Keep X's default constructor implicit, or the zero-fill does not happen: set up in build();
 //   - the fields touchPoint, shiftY and endedTouchCount;
 //   - init(): the base layer, the layout rule, X::build(), then the listener registration and
 //     the update as kConfig says. Returns false only when the base layer fails;
