@@ -75,6 +75,11 @@ private:
     void pollPlatform();
     void inject(const Command& c);
     void present();
+    // Simulated time; what happens during a frame step is stamped with the time it ends at.
+    double now() const {
+        if (!driver_) return 0;
+        return driver_->time() + (stepping_ ? engine::HeadlessDriver::kFrameSeconds : 0);
+    }
     bool over() const { return quit_ || engine::Director::instance().hasEnded(); }
     [[noreturn]] void fail(int status, std::string message) { throw Failure{status, message}; }
 
@@ -86,6 +91,7 @@ private:
     Recorder recorder_;
     Shots shots_;
     bool quit_ = false;
+    bool stepping_ = false;
     bool firstFrameLogged_ = false;
     double startTime_ = 0;
 };
@@ -97,7 +103,7 @@ void Session::setUp() {
     if (!platform_ || !platform_->open(options_.width, options_.height, kTitle, error))
         fail(kFailure, error.empty() ? "no window back end in this build: use --headless" : error);
 
-    if (options_.trace) trace_.install(stdout, [this] { return driver_ ? driver_->time() : 0.0; });
+    if (options_.trace) trace_.install(stdout, [this] { return now(); });
 
     std::string assets = options_.assets.empty() ? executableDir() + "/assets" : options_.assets;
     if (!fs::is_directory(assets))
@@ -229,7 +235,9 @@ void Session::frame() {
     if (over()) return;
     if (platform_->presents()) pollPlatform();
     if (over()) return;
+    stepping_ = true;
     driver_->step();
+    stepping_ = false;
     if (platform_->presents()) platform_->sleepUntil(startTime_ + driver_->time());
 }
 

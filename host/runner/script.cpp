@@ -4,12 +4,20 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 namespace runner {
 namespace {
 
 constexpr double kMaxSeconds = 24 * 3600; // a day of simulated time is plenty for one command
+
+// Concatenation that keeps GCC 12's -Wrestrict false positive on `"..." + std::string` away.
+std::string cat(std::initializer_list<std::string_view> parts) {
+    std::string s;
+    for (std::string_view p : parts) s.append(p);
+    return s;
+}
 
 std::vector<std::string_view> splitWords(std::string_view s) {
     std::vector<std::string_view> words;
@@ -66,17 +74,17 @@ std::string parseLine(std::string_view line, Command& c) {
     auto floats = [&](size_t first, size_t count, float* dst[]) -> std::string {
         for (size_t i = 0; i < count; ++i)
             if (!toFloat(w[first + i], *dst[i]))
-                return "'" + std::string(w[first + i]) + "' is not a number";
+                return cat({"'", w[first + i], "' is not a number"});
         return "";
     };
     auto duration = [&](std::string_view word, int64_t& frames) -> std::string {
         float s = 0;
         if (!toFloat(word, s) || s < 0 || s > kMaxSeconds)
-            return "'" + std::string(word) + "' is not a duration in seconds (0 to 86400)";
+            return cat({"'", word, "' is not a duration in seconds (0 to 86400)"});
         frames = framesFor(s);
         return "";
     };
-    auto usageOf = [&](const char* form) { return std::string(name) + " takes " + form; };
+    auto usageOf = [&](const char* form) { return cat({name, " takes ", form}); };
 
     if (name == "wait") {
         c.kind = CommandKind::Wait;
@@ -97,7 +105,7 @@ std::string parseLine(std::string_view line, Command& c) {
         float* dst[] = {&c.x, &c.y};
         if (std::string e = floats(1, 2, dst); !e.empty()) return e;
         if (nargs == 3 && (!toInt(w[3], c.touchId) || c.touchId < 0 || c.touchId > kMaxTouchId))
-            return "'" + std::string(w[3]) + "' is not a touch id (0 to 99)";
+            return cat({"'", w[3], "' is not a touch id (0 to 99)"});
         return "";
     }
     if (name == "drag") {
@@ -115,12 +123,12 @@ std::string parseLine(std::string_view line, Command& c) {
             return "";
         }
         if (!toInt(w[1], c.keyCode) || c.keyCode < 0)
-            return "'" + std::string(w[1]) + "' is not 'back' or a key code";
+            return cat({"'", w[1], "' is not 'back' or a key code"});
         return "";
     }
     if (name == "background" || name == "foreground") {
         c.kind = name == "background" ? CommandKind::Background : CommandKind::Foreground;
-        if (nargs != 0) return std::string(name) + " takes no arguments";
+        if (nargs != 0) return cat({name, " takes no arguments"});
         return "";
     }
     if (name == "shot" || name == "dump" || name == "sheet") {
@@ -132,7 +140,7 @@ std::string parseLine(std::string_view line, Command& c) {
         c.file = std::string(trim(line.substr(name.size())));
         return "";
     }
-    return "unknown command '" + std::string(name) + "'";
+    return cat({"unknown command '", name, "'"});
 }
 
 } // namespace
@@ -156,7 +164,7 @@ bool parseScript(std::string_view text, const std::string& fileName, std::vector
         Command c;
         c.line = lineNo;
         if (std::string reason = parseLine(line, c); !reason.empty()) {
-            error = fileName + ":" + std::to_string(lineNo) + ": " + reason;
+            error = cat({fileName, ":", std::to_string(lineNo), ": ", reason});
             return false;
         }
         out.push_back(std::move(c));
@@ -167,7 +175,7 @@ bool parseScript(std::string_view text, const std::string& fileName, std::vector
 bool loadScript(const std::string& path, std::vector<Command>& out, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": cannot read the script file";
+        error = cat({path, ": cannot read the script file"});
         return false;
     }
     std::ostringstream text;
@@ -176,16 +184,16 @@ bool loadScript(const std::string& path, std::vector<Command>& out, std::string&
 }
 
 std::string formatCommand(const Command& c) {
-    auto at = [&](const char* name) {
-        std::string s = std::string(name) + " " + number(c.x) + " " + number(c.y);
-        if (c.touchId != 0) s += " " + std::to_string(c.touchId);
+    auto at = [&](std::string_view name) {
+        std::string s = cat({name, " ", number(c.x), " ", number(c.y)});
+        if (c.touchId != 0) s += cat({" ", std::to_string(c.touchId)});
         return s;
     };
     switch (c.kind) {
     case CommandKind::Wait:
-        return "wait " + seconds(c.frames);
+        return cat({"wait ", seconds(c.frames)});
     case CommandKind::Tap:
-        return "tap " + number(c.x) + " " + number(c.y);
+        return cat({"tap ", number(c.x), " ", number(c.y)});
     case CommandKind::Down:
         return at("down");
     case CommandKind::Move:
@@ -193,20 +201,20 @@ std::string formatCommand(const Command& c) {
     case CommandKind::Up:
         return at("up");
     case CommandKind::Drag:
-        return "drag " + number(c.x) + " " + number(c.y) + " " + number(c.x2) + " " + number(c.y2) +
-               " " + seconds(c.frames);
+        return cat({"drag ", number(c.x), " ", number(c.y), " ", number(c.x2), " ", number(c.y2),
+                    " ", seconds(c.frames)});
     case CommandKind::Key:
-        return c.keyCode == 6 ? "key back" : "key " + std::to_string(c.keyCode);
+        return c.keyCode == 6 ? std::string("key back") : cat({"key ", std::to_string(c.keyCode)});
     case CommandKind::Background:
         return "background";
     case CommandKind::Foreground:
         return "foreground";
     case CommandKind::Shot:
-        return "shot " + c.file;
+        return cat({"shot ", c.file});
     case CommandKind::Dump:
-        return "dump " + c.file;
+        return cat({"dump ", c.file});
     case CommandKind::Sheet:
-        return "sheet " + c.file;
+        return cat({"sheet ", c.file});
     }
     return "";
 }

@@ -113,7 +113,8 @@ protected:
 };
 
 // Taps, the overlay, a fading scene change, background and foreground, and the end, with the
-// times of a 60 frames a second clock.
+// times of a 60 frames a second clock: input is delivered in the next frame and stamped with
+// the time that frame ends at; background and foreground act at once.
 TEST_F(Runner, TraceFollowsTheSession) {
     Outcome r = script("# sample session\n"
                        "wait 0.5\n"
@@ -136,24 +137,24 @@ TEST_F(Runner, TraceFollowsTheSession) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0.000 music music.mp3 loop\n"
                      "0.000 run SampleScreen\n"
-                     "0.500 effect tap.mp3\n"
-                     "0.500 log tap 1 at 384.00,512.00\n"
-                     "0.533 add SamplePopup SampleScreen z=100 tag=333\n"
-                     "0.633 remove SamplePopup\n"
-                     "0.733 effect tap.mp3\n"
-                     "0.733 log tap 2 at 384.00,512.00\n"
+                     "0.517 effect tap.mp3\n"
+                     "0.517 log tap 1 at 384.00,512.00\n"
+                     "0.550 add SamplePopup SampleScreen z=100 tag=333\n"
+                     "0.650 remove SamplePopup\n"
                      "0.750 effect tap.mp3\n"
-                     "0.750 log tap 3 at 384.00,512.00\n"
-                     "0.750 replace SampleScreen 0.5\n"
-                     "0.750 input off\n"
-                     "1.250 input on\n"
+                     "0.750 log tap 2 at 384.00,512.00\n"
+                     "0.767 effect tap.mp3\n"
+                     "0.767 log tap 3 at 384.00,512.00\n"
+                     "0.767 replace SampleScreen 0.5\n"
+                     "0.767 input off\n"
+                     "1.267 input on\n"
                      "1.367 volume music=0 effects=1\n"
                      "1.367 volume music=0 effects=0\n"
                      "1.867 volume music=1 effects=0\n"
                      "1.867 volume music=1 effects=1\n"
-                     "1.867 add SamplePopup SampleScreen z=100 tag=333\n"
-                     "1.967 log bye\n"
-                     "1.967 end\n");
+                     "1.883 add SamplePopup SampleScreen z=100 tag=333\n"
+                     "1.983 log bye\n"
+                     "1.983 end\n");
 }
 
 // Shots come at the design size of the window's shape; dumps list the running scene's tree.
@@ -304,10 +305,10 @@ TEST_F(Runner, WindowShowsFramesUnderXvfb) {
     Outcome r = run({"--trace", "--script", path("one.script").string()},
                     {"env", asan, "xvfb-run", "-a", "-s", "-screen 0 1024x1024x24"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    EXPECT_NE(r.out.find("0.000 log first frame presented (768x1024 frame in a 768x1024 window)"),
+    EXPECT_NE(r.out.find("0.017 log first frame presented (768x1024 frame in a 768x1024 window)"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("1.000 log tap 1 at 384.00,512.00"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1.017 log tap 1 at 384.00,512.00"), std::string::npos) << r.out;
 }
 
 } // namespace
