@@ -154,7 +154,10 @@ void Parallel::update(double t) {
         if (finished_[i]) continue;
         Action* a = actions_[i].get();
         double d = a->duration();
-        if (t >= 1 || d <= 0 || e + kEpsilon >= d) {
+        // An eased t may pass 1 before the end: the longest parts follow it (the overshoot)
+        // and finish only with the last step, which passes exactly 1.
+        bool longest = d + kEpsilon >= duration_;
+        if (t == 1 || d <= 0 || (!longest && e + kEpsilon >= d)) {
             finished_[i] = true;
             a->update(1);
             a->stop();
