@@ -134,6 +134,12 @@ protected:
         return scene && !scene->children().empty() ? scene->children()[0] : nullptr;
     }
     static engine::Sprite* sprite(engine::Node* node) { return static_cast<engine::Sprite*>(node); }
+    // The picture file a sprite shows ("" for none).
+    static std::string pictureOf(const engine::Node* node) {
+        auto* s = dynamic_cast<const engine::Sprite*>(node);
+        if (!s || !s->texture()) return "";
+        return fs::path(s->texture()->path()).filename().string();
+    }
     engine::RecordingAudio& audio() { return *engine::recordingAudio(); }
     int effects(const std::string& file) {
         int n = 0;
