@@ -628,6 +628,15 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads) {
     pool().run(bands, std::min(threads, bands), job);
 }
 
+void parallelFor(int count, int threads, const std::function<void(int)>& job) {
+    if (count <= 0) return;
+    if (threads <= 1 || count == 1) {
+        for (int i = 0; i < count; ++i) job(i);
+        return;
+    }
+    pool().run(count, std::min(threads, count), job);
+}
+
 void executeDrawList(const DrawList& list, const Surface& target) {
     executeDrawList(list, target, renderThreads());
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace engine {
 
@@ -30,5 +31,9 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads);
 void executeDrawList(const DrawList& list, const Surface& target);
 // Into a texture's pixels (a render target's, stored bottom row first).
 void executeDrawList(const DrawList& list, Texture& target);
+
+// Runs job(0 .. count-1) on up to `threads` threads (the caller's included) and returns when all
+// are done. The renderer's worker threads; also used by the PNG encoder.
+void parallelFor(int count, int threads, const std::function<void(int)>& job);
 
 } // namespace engine

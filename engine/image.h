@@ -25,11 +25,22 @@ struct Image {
 // failure returns false, leaves `out` empty and describes the fault in `error`.
 bool decodeImage(const uint8_t* data, size_t size, Image& out, std::string& error);
 
-// Encodes premultiplied top-first RGBA as PNG: with alpha the file holds straight colour
-// (RGBA), without alpha RGB. Tuned for speed over size.
+// Premultiplied RGBA rows seen top row first; `stride` (bytes from one row to the next one
+// down) is negative for pixels stored bottom row first.
+struct PixelRows {
+    const uint8_t* top = nullptr;
+    int width = 0, height = 0;
+    ptrdiff_t stride = 0;
+};
+
+// Encodes premultiplied RGBA as PNG: with alpha the file holds straight colour (RGBA), without
+// alpha RGB. Tuned for speed over size (fastest deflate, in parallel over bands of rows).
 bool encodePng(const Image& image, bool withAlpha, std::vector<uint8_t>& out, std::string& error);
+bool encodePng(const PixelRows& rows, bool withAlpha, std::vector<uint8_t>& out,
+               std::string& error);
 // encodePng into a file, written in full or not at all. Failure logs one line, returns false.
 bool savePng(const std::string& path, const Image& image, bool withAlpha);
+bool savePng(const std::string& path, const PixelRows& rows, bool withAlpha);
 
 // Premultiplies / un-premultiplies RGBA8 in place (rounded; premultiply(unpremultiply(p)) == p).
 void premultiplyRgba(uint8_t* rgba, size_t pixelCount);

@@ -117,7 +117,11 @@ Image RenderTarget::image() {
 }
 
 bool RenderTarget::saveToFile(const std::string& path, bool withAlpha) {
-    return savePng(path, image(), withAlpha);
+    flushRenderer();
+    // Stored bottom row first: hand the rows over upside down instead of copying them.
+    const ptrdiff_t stride = ptrdiff_t(texture_->width()) * 4;
+    const uint8_t* top = texture_->data() + stride * (texture_->height() - 1);
+    return savePng(path, PixelRows{top, texture_->width(), texture_->height(), -stride}, withAlpha);
 }
 
 void RenderTarget::draw(DrawContext& ctx, const Affine& toTarget) {

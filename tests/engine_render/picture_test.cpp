@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <jpeglib.h>
+#include <random>
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -172,6 +173,39 @@ TEST_F(Pictures, SavedTargetsHoldStraightColourAndReloadTheSame) {
     back = Texture::createFromFile(noAlpha);
     EXPECT_EQ(texel(back, 0, 0), (std::array<int, 4>{64, 32, 0, 255}));
     EXPECT_TRUE(back->isOpaque());
+}
+
+TEST_F(Pictures, LargeSavesRoundTripThroughTheDecoder) {
+    // Clear bands between busy ones: the encoder splits them into separately deflated pieces.
+    const int w = 256, h = 600;
+    RenderTarget* rt = RenderTarget::create(w, h);
+    uint8_t* d = rt->texture()->mutableData();
+    std::mt19937 rng(3);
+    for (int y = 0; y < h; ++y) {
+        if ((y / 40) % 2 == 0 && y != 100) continue; // clear rows, one lone busy row among them
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = d + (size_t(y) * w + x) * 4;
+            p[3] = uint8_t(rng());
+            for (int c = 0; c < 3; ++c) p[c] = uint8_t(rng() % (p[3] + 1u));
+        }
+    }
+    for (bool alpha : {true, false}) {
+        std::string path = (dir_ / (alpha ? "large_alpha.png" : "large_rgb.png")).string();
+        ASSERT_TRUE(rt->saveToFile(path, alpha));
+        Texture* back = Texture::createFromFile(path);
+        ASSERT_EQ(back->width(), w);
+        ASSERT_EQ(back->height(), h);
+        size_t mismatches = 0;
+        for (int y = 0; y < h; ++y) // the file is upright: its first row is the target's top
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* want = d + (size_t(h - 1 - y) * w + x) * 4;
+                const uint8_t* got = back->data() + (size_t(y) * w + x) * 4;
+                for (int c = 0; c < 4; ++c)
+                    mismatches += got[c] != (c == 3 && !alpha ? 255 : want[c]);
+            }
+        EXPECT_EQ(mismatches, 0u) << path;
+    }
+    EXPECT_TRUE(logs_.empty());
 }
 
 TEST_F(Pictures, CacheKeepsOneTexturePerPathUntilRemoved) {
