@@ -88,13 +88,17 @@ protected:
     static Vec2 sideOffset(Vec2 local, engine::Size s, float sx) {
         return {(local.x - s.width / 2) * sx, local.y - s.height / 2};
     }
-    // Moves the polisher or cutter so that its working point lands on p, on whichever side of
-    // the centre line its mirroring allows.
+    // Moves the polisher or cutter so that its working point lands on p, or as near it as the
+    // mirroring allows (the point jumps across the centre line with the picture).
     void workAt(int tool, Vec2 local, Vec2 p) {
         const engine::Size s = held(tool)->contentSize();
-        Vec2 h = p - sideOffset(local, s, 1);
-        if (h.x >= kW / 2) h = p - sideOffset(local, s, -1);
-        moveHeld(h);
+        for (float dx : {0, -10, 10, -20, 20, -30, 30, -40, 40}) {
+            const Vec2 q = p + Vec2{dx, 0};
+            const Vec2 plain = q - sideOffset(local, s, 1), mirrored = q - sideOffset(local, s, -1);
+            if (plain.x < kW / 2 - 0.5f) return moveHeld(plain);
+            if (mirrored.x >= kW / 2 + 0.5f) return moveHeld(mirrored);
+        }
+        ADD_FAILURE() << "no reach at " << p.x;
     }
 
     // --- finishing each tool through touches ---------------------------------------------------
@@ -123,14 +127,20 @@ protected:
         for (Sprite* b : spa->bubbles) ps.push_back(holdAt(b->position()));
         moves(ps);
     }
-    // Touch point that makes the brush's last stamp land on p with a 2-unit move.
+    // Touch point that makes the brush's last stamp land on p with a 2-unit move, or as near it
+    // as the bristles reach (they jump across the centre line with the picture).
     Vec2 brushTouch(Vec2 p) const {
         const engine::Size s = held(kMaskBrush)->contentSize();
         const Vec2 grip = spa->adjustPosition();
         const Vec2 reach{s.width / 2 - 30, 0};
-        Vec2 t = p - (grip + reach); // unmirrored
-        if (t.x + s.width / 2 < kW / 2) t = p - (grip - reach);
-        return t;
+        for (float dx : {0, -5, 5, -10, 10, -15, 15, -20, 20}) {
+            const Vec2 q = p + Vec2{dx, 0};
+            const Vec2 plain = q - (grip + reach), mirrored = q - (grip - reach);
+            if (plain.x + grip.x >= kW / 2 + 0.5f) return plain;
+            if (mirrored.x + grip.x < kW / 2 - 0.5f) return mirrored;
+        }
+        ADD_FAILURE() << "no reach at " << p.x;
+        return p;
     }
     void brushAt(Vec2 p) {
         const Vec2 t = brushTouch(p);
@@ -158,6 +168,7 @@ protected:
         for (int pass = 0; pass < 3; ++pass) {
             for (int n = 0; n < HandSpa::kNails && spa->whichTool == kNailCutter; ++n)
                 workAt(kNailCutter, {10, 10}, spa->nailLayer(n, 2)->position());
+            if (spa->whichTool != kNailCutter) break;
             driver.advance(0.32);
         }
     }

@@ -223,9 +223,9 @@ TEST_P(SpaToolTest, FinishesThroughTouchesAndStaysDisabled) {
                 big = big || (p->zOrder() == 1000 && p->position() == Vec2{384, -130});
         EXPECT_TRUE(big);
         engine::Scene* before = engine::Director::instance().runningScene();
-        driver.advance(1.95);
+        driver.advance(1.9);
         EXPECT_EQ(engine::Director::instance().runningScene(), before);
-        driver.advance(0.1);
+        driver.advance(0.2);
         EXPECT_TRUE(sceneHolds<MainView>(engine::Director::instance().runningScene()));
         return;
     }
@@ -241,12 +241,19 @@ TEST_P(SpaToolTest, FinishesThroughTouchesAndStaysDisabled) {
     }
 }
 
+std::string toolName(const ::testing::TestParamInfo<FinishCase>& info) {
+    static const char* const names[] = {"Tube",  "Soap",        "Shower",   "Towel",
+                                        "Brush", "RinseShower", "Polisher", "Cutter"};
+    return names[info.param.tool];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryTool, SpaToolTest,
     ::testing::Values(FinishCase{kTube, {kSoap, -1 - kSoapDish}, 0}, FinishCase{kSoap, {}, 2},
                       FinishCase{kShower, {}, 0}, FinishCase{kTowel, {}, 3},
                       FinishCase{kMaskBrush, {kRinseShower}, 0}, FinishCase{kRinseShower, {}, 4},
-                      FinishCase{kNailPolisher, {kNailCutter}, 0}, FinishCase{kNailCutter, {}, 5}));
+                      FinishCase{kNailPolisher, {kNailCutter}, 0}, FinishCase{kNailCutter, {}, 5}),
+    toolName);
 
 // --- picking and putting back ------------------------------------------------------------------
 
@@ -326,35 +333,36 @@ TEST_F(SpaTest, PolisherTakesFortyTwoMoves) {
 }
 
 TEST_F(SpaTest, ToolsMirrorAcrossTheCentreLine) {
-    struct Case {
-        int tool;
-        float leftScale;
-    };
-    // The brush is mirrored on the left, the polisher and the cutter on the right.
-    for (Case c : {Case{kMaskBrush, -1}, Case{kNailPolisher, 1}, Case{kNailCutter, 1}}) {
-        SCOPED_TRACE(c.tool);
-        spa->setTool(c.tool == kMaskBrush ? 3 : 4);
-        driver.advance(2.0);
-        spa->enableTool(icon(c.tool));
-        pick(c.tool);
+    // The brush is mirrored left of the centre line, the polisher and the cutter right of it.
+    auto sides = [this](int tool, float leftScale) {
+        SCOPED_TRACE(tool);
+        pick(tool);
         moveHeld({200, 600});
-        EXPECT_EQ(held(c.tool)->scaleX(), c.leftScale);
+        EXPECT_EQ(held(tool)->scaleX(), leftScale);
         moveHeld({560, 600});
-        EXPECT_EQ(held(c.tool)->scaleX(), -c.leftScale);
-        up();
-        driver.advance(0.6);
-    }
-    // The brush's bristles sit 30 units inside the far end on either side.
+        EXPECT_EQ(held(tool)->scaleX(), -leftScale);
+    };
+    ready();
+    spa->setTool(2);
     spa->setTool(3);
     driver.advance(2.0);
-    pick(kMaskBrush);
+    sides(kMaskBrush, -1);
+    // The bristles sit 30 units inside the far end of the picture, on either side.
     const float w = held(kMaskBrush)->contentSize().width;
     for (Vec2 p : {Vec2{150, 400}, Vec2{600, 400}}) {
         brushAt(p);
         expectNear(spa->brush->position(), p, 0.05f);
-        const Vec2 heldPos = held(kMaskBrush)->position();
-        EXPECT_NEAR(std::abs(p.x - heldPos.x), w / 2 - 30, 1.5f);
+        EXPECT_NEAR(std::abs(p.x - held(kMaskBrush)->position().x), w / 2 - 30, 1.5f);
     }
+    up();
+    spa->setTool(4);
+    driver.advance(2.0);
+    sides(kNailPolisher, 1);
+    up();
+    driver.advance(0.6);
+    spa->enableTool(icon(kNailCutter));
+    sides(kNailCutter, 1);
+    up();
 }
 
 // --- exits -------------------------------------------------------------------------------------

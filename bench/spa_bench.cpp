@@ -1,0 +1,89 @@
+// The spa's two heaviest moves: a mask-brush move of 100 units (100 stamps into the 768 x 1024
+// eraser texture, rendered at once) and a soap move that tests all 133 bubbles.
+#include "engine/director.h"
+#include "engine/files.h"
+#include "engine/headless_driver.h"
+#include "engine/input.h"
+#include "engine/ref.h"
+#include "engine/sprite.h"
+#include "game/app/globals.h"
+#include "game/spa/hand_spa.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+using engine::Vec2;
+
+// A running spa, 2.05 s in (listeners registered), with the asset pack next to the executable.
+struct SpaBench {
+    SpaBench() {
+        auto& d = engine::Director::instance();
+        d.reset();
+        d.setWindowSize({768, 1024});
+        engine::View* view = engine::View::create("gameView");
+        view->setDesignResolution(768, 1024, engine::ResolutionPolicy::ExactFit);
+        d.setView(view);
+        const auto exe = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        engine::setAssetSearchPath({(exe / "assets").string()});
+        isIphone5 = true;
+        d.runScene(HandSpa::createScene());
+        spa = static_cast<HandSpa*>(d.runningScene()->children().front());
+        driver.advance(2.05);
+    }
+    ~SpaBench() { engine::Director::instance().reset(); }
+
+    bool ready() const { return engine::fileExists(engine::fullPathForFile("brush.png")); }
+    Vec2 view(Vec2 p) const {
+        return engine::Director::instance().designToView(spa->convertToWorldSpace(p));
+    }
+    void touch(engine::TouchPhase phase, Vec2 p) {
+        engine::EventDispatcher::instance().dispatchTouch(phase, 0, view(p));
+    }
+    void pick(int tool) {
+        spa->enableTool(spa->panelTools[size_t(tool)]);
+        touch(engine::TouchPhase::Began, spa->panelTools[size_t(tool)]->position());
+    }
+
+    engine::HeadlessDriver driver{{768, 1024}};
+    HandSpa* spa = nullptr;
+};
+
+void BM_MaskBrushMove100(benchmark::State& state) {
+    SpaBench b;
+    if (!b.ready()) return state.SkipWithError("needs the generated asset pack");
+    b.spa->setTool(3);
+    b.driver.advance(1.6);
+    b.pick(spa::kMaskBrush);
+    // Over the left back, mirrored brush; 100 units per move, back and forth.
+    const Vec2 a{60, 300}, c{160, 300};
+    bool there = false;
+    for (auto _ : state) {
+        b.touch(engine::TouchPhase::Moved, there ? a : c);
+        there = !there;
+        engine::AutoreleasePool::current().drain(); // the frame's temporary stamps
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_MaskBrushMove100)->Unit(benchmark::kMicrosecond);
+
+void BM_SoapMoveOverAllBubbles(benchmark::State& state) {
+    SpaBench b;
+    if (!b.ready()) return state.SkipWithError("needs the generated asset pack");
+    b.spa->setTool(1);
+    b.driver.advance(1.6);
+    b.pick(spa::kSoap);
+    // Between the hands, so every move tests all 133 bubbles and lathers none (which would
+    // finish the soap).
+    bool there = false;
+    for (auto _ : state) {
+        b.touch(engine::TouchPhase::Moved, there ? Vec2{384, 150} : Vec2{385, 151});
+        there = !there;
+    }
+    state.SetItemsProcessed(state.iterations() * spa::kBubbleCount);
+}
+BENCHMARK(BM_SoapMoveOverAllBubbles)->Unit(benchmark::kMicrosecond);
+
+} // namespace
