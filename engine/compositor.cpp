@@ -211,7 +211,9 @@ void fillSpan(uint8_t* p, int pixels, Premul c) {
 
 // --- command preparation ----------------------------------------------------------------------
 
-enum class Path : uint8_t { Clear, Solid, Direct, Vertical, Axis, Affine };
+// Direct: texel-aligned copy; Vertical: x aligned, rows filtered; Shifted: scale 1 along x at a
+// fractional offset (one horizontal weight for the whole row); Axis: any axis-aligned scale.
+enum class Path : uint8_t { Clear, Solid, Direct, Vertical, Shifted, Axis, Affine };
 
 // Target pixel centre -> texel space: u = a*x + c*y + tx, v = b*x + d*y + ty.
 struct Map {
@@ -237,6 +239,8 @@ struct Prepared {
     int cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;    // texel clamp bounds (inclusive)
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;        // target box, clipped, half open
     int colOffset = 0;                         // Direct / Vertical: texel column = px + colOffset
+    uint32_t shiftWeight = 0;                  // Shifted: column = px + colOffset, then blend
+                                               // with the next by shiftWeight / 256
     std::vector<Column> columns;               // Axis: one per pixel of [x0, x1)
 };
 
@@ -358,6 +362,13 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
         p.path = yUnit ? Path::Direct : Path::Vertical;
         return p.x0 < p.x1;
     }
+    if (near(m.a, 1, 1e-6)) {
+        int64_t f = std::llround((m.a * (p.x0 + 0.5) + m.tx - 0.5) * 65536.0);
+        p.colOffset = int(f >> 16) - p.x0;
+        p.shiftWeight = uint32_t((f >> 8) & 255);
+        p.path = Path::Shifted;
+        return true;
+    }
     p.path = Path::Axis;
     p.columns.resize(size_t(p.x1 - p.x0));
     for (int x = p.x0; x < p.x1; ++x) {
@@ -432,6 +443,38 @@ void runRow(const Prepared& p, const Surface& s, int y, Scratch& scratch) {
             lerpRows(tmp, a, b, x1 - x0, w);
             src = tmp;
         }
+        break;
+    }
+    case Path::Shifted: {
+        int r0, r1;
+        uint32_t w;
+        rowPair(p, y, r0, r1, w);
+        const int n = x1 - x0, lo = x0 + p.colOffset, hi = lo + n; // columns lo..hi
+        const uint8_t* ra = p.tex + p.texStride * size_t(r0);
+        const uint8_t* rb = p.tex + p.texStride * size_t(r1);
+        const bool flat = w == 0 || r0 == r1;
+        const uint8_t* v;
+        if (lo >= p.cx0 && hi <= p.cx1 && flat) {
+            v = ra + size_t(lo) * 4;
+        } else { // vertical pass over the columns in range, edges repeated outwards
+            if (scratch.b.size() < size_t(n + 1) * 4) scratch.b.resize(size_t(n + 1) * 4);
+            uint8_t* t = scratch.b.data();
+            int a = std::clamp(lo, p.cx0, p.cx1), b = std::clamp(hi, p.cx0, p.cx1);
+            // Slots [first, first + count) hold columns a..b; the others repeat the nearest edge.
+            int first = std::max(0, a - lo), count = b - a + 1;
+            if (first > n) first = n, count = 1;
+            if (first + count > n + 1) count = n + 1 - first;
+            if (flat)
+                std::memcpy(t + size_t(first) * 4, ra + size_t(a) * 4, size_t(count) * 4);
+            else
+                lerpRows(t + size_t(first) * 4, ra + size_t(a) * 4, rb + size_t(a) * 4, count, w);
+            for (int k = 0; k < first; ++k) std::memcpy(t + k * 4, t + first * 4, 4);
+            for (int k = first + count; k <= n; ++k)
+                std::memcpy(t + k * 4, t + (first + count - 1) * 4, 4);
+            v = t;
+        }
+        lerpRows(tmp, v, v + 4, n, p.shiftWeight);
+        src = tmp;
         break;
     }
     case Path::Axis: {

@@ -11,6 +11,8 @@
 namespace engine {
 namespace {
 
+constexpr size_t kMaxPendingLists = 256;
+
 struct PendingList {
     Ptr<Texture> target;
     DrawList list;
@@ -90,6 +92,8 @@ void RenderTarget::end() {
     if (list_.empty()) return;
     pending().push_back({texture_, std::move(list_)});
     list_ = DrawList{};
+    // A frame loop that never flushes must not let queued work grow without bound.
+    if (pending().size() > kMaxPendingLists) flushRenderer();
 }
 
 void RenderTarget::clear(float r, float g, float b, float a) {

@@ -136,6 +136,44 @@ TEST_F(Render, BilinearSamplingAtHalfPixelOffset) {
     expectNear(at(t, 1, 0), {128, 128, 128, 255}, 1, "scaled x");
 }
 
+TEST_F(Render, FastPathsMatchTheGeneralAffinePath) {
+    // Axis-aligned placements take shortcuts; a rotation of 1e-4 degrees forces the general
+    // per-pixel path, which must give the same picture.
+    std::mt19937 rng(11);
+    std::vector<Px> px(24 * 20);
+    for (Px& p : px) {
+        int a = int(rng() % 256);
+        p = {int(rng() % (a + 1u)), int(rng() % (a + 1u)), int(rng() % (a + 1u)), a};
+    }
+    Texture* tex = picture(24, 20, px);
+    struct Case {
+        Vec2 position, scale;
+        bool flipX, flipY;
+    };
+    const Case cases[] = {
+        {{20, 20.6f}, {1, 1}, false, false},        {{20, 20}, {1, 1}, false, false},
+        {{20.3f, 20}, {1, 1}, false, true},         {{20, 20.6f}, {1, 0.8f}, false, false},
+        {{20.3f, 20.6f}, {1, 0.8f}, true, false},   {{20.3f, 20.6f}, {1.5f, 0.8f}, false, false},
+        {{19.7f, 21.2f}, {0.7f, 1.3f}, true, true},
+    };
+    for (const Case& c : cases) {
+        Sprite* s = Sprite::createWithTexture(tex);
+        s->setPosition(c.position);
+        s->setScale(c.scale.x, c.scale.y);
+        s->setFlippedX(c.flipX);
+        s->setFlippedY(c.flipY);
+        s->setOpacity(200);
+        const Texture* fast = render(s, 40, 40, {30, 60, 90, 255})->texture();
+        s->setRotation(1e-4f);
+        const Texture* general = render(s, 40, 40, {30, 60, 90, 255})->texture();
+        int worst = 0;
+        for (size_t i = 0; i < fast->byteSize(); ++i)
+            worst = std::max(worst, std::abs(int(fast->data()[i]) - int(general->data()[i])));
+        EXPECT_LE(worst, 2) << "at " << c.position.x << "," << c.position.y << " scale "
+                            << c.scale.x << "," << c.scale.y;
+    }
+}
+
 TEST_F(Render, ClipsQuadsReachingOutsideTheTarget) {
     Texture* big = Texture::create(64, 64);
     std::fill(big->mutableData(), big->mutableData() + big->byteSize(), 255);
