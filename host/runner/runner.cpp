@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -378,6 +379,11 @@ int runMain(int argc, char** argv) {
         std::fflush(stdout);
         std::fprintf(stderr, "nailspa: %s\n", f.message.c_str());
         status = f.status;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "nailspa: %s; please report this with the command that caused it\n",
+                     e.what());
+        status = kFailure;
     }
     shutDown();
     return status;

@@ -43,12 +43,13 @@ engine::Image shrink(const engine::Image& src, int factor) {
     return out;
 }
 
-// Premultiplied source over the destination at (x, y), top row first, clipped.
-void blit(engine::Image& dst, const uint8_t* src, int w, int h, int x0, int y0) {
+// Premultiplied w x h source over the destination at (x0, y0), top row first, clipped to the
+// destination and to `maxWidth` columns.
+void blit(engine::Image& dst, const uint8_t* src, int w, int h, int x0, int y0, int maxWidth) {
     for (int y = 0; y < h; ++y) {
         int dy = y0 + y;
         if (dy < 0 || dy >= dst.height) continue;
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < std::min(w, maxWidth); ++x) {
             int dx = x0 + x;
             if (dx < 0 || dx >= dst.width) continue;
             const uint8_t* s = src + (size_t(y) * w + x) * 4;
@@ -103,14 +104,14 @@ bool Shots::sheet(const std::string& path, std::string& error) const {
         const Thumb& t = thumbs_[size_t(i)];
         int x = kGap + (i % kColumns) * (cellW + kGap);
         int y = kGap + (i / kColumns) * (cellH + kCaption + kGap);
-        blit(sheet, t.image.rgba.data(), t.image.width, t.image.height, x, y);
+        blit(sheet, t.image.rgba.data(), t.image.width, t.image.height, x, y, cellW);
         engine::TextImage caption;
         std::string ignored;
         engine::TextLayout layout;
         if (engine::rasterizeText(font, kFontPixels, t.name, layout, caption, ignored) &&
             caption.width > 0)
             blit(sheet, caption.rgba.data(), caption.width, caption.height,
-                 x + std::max(0, (cellW - caption.width) / 2), y + cellH + 4);
+                 x + std::max(0, (cellW - caption.width) / 2), y + cellH + 4, cellW);
     }
     if (!engine::savePng(path, sheet, false)) {
         error = "cannot write the contact sheet " + path +
