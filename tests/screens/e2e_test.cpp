@@ -132,6 +132,7 @@ TEST_F(ScreensE2E, HomeYesTappedTwiceLeavesOneNewTitleScreen) {
     Played run = play("home");
     EXPECT_EQ(run.status, 0);
     expectInOrder(run, {{-1, "replace HandSpa 0.5"},
+                        {-1, "volume music=0 effects=0"},
                         {-1, "add HomeConfirmPopup HandSpa z=150 tag=2373"},
                         {-1, "replace MainScreen 0.5"}});
     std::ifstream dump(run.dir / "home_after.txt");
@@ -159,6 +160,7 @@ TEST_F(ScreensE2E, LevelScreenAsksForOneAdvertisementTwoSecondsIn) {
         if (l.text == "replace LevelScreen 0.5") entered = l.time;
     ASSERT_GE(entered, 0) << run.text();
     expectInOrder(run, {{-1, "host ShowFullScreenAd"}, // the play button's
+                        {-1, std::string("host openURL ") + NAILSPA_STORE_URL},
                         {entered, "replace LevelScreen 0.5"},
                         {entered + 2.0, "host ShowFullScreenAd"}});
     EXPECT_EQ(run.count("host ShowFullScreenAd"), 2);
