@@ -231,7 +231,7 @@ constexpr Size kMaskBowl{180, 100};
 // Title screen, overlays, buttons.
 constexpr Size kTitle{640, 230};
 constexpr Vec kTitleHandsPos{kDesignW / 2, 509};
-constexpr Size kTitleHands{768, 600};
+constexpr Size kTitleHands{768, 1300}; // reaches below the screen's bottom edge
 constexpr Vec kPlayButtonPos{377, 527};
 constexpr Size kPlayButton{300, 130};
 constexpr Size kSettingButton{72, 72}; // 80 apart in the open panel
