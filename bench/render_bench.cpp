@@ -106,7 +106,12 @@ Scene& heaviestFrame() {
         sprite(s->hand.get(), {kW - 210.0f, 560}, 0, 1, 255, true);
         sprite(s->layer.get(), {kW / 2.0f, kH / 2.0f}, 0, 1, 255, false, true);
         std::mt19937 rng(5);
-        auto coord = [&](int lo, int hi) { return float(lo + int(rng() % unsigned(hi - lo))); };
+        // Every third sprite sits between pixels, as sprites in motion do.
+        int placed = 0;
+        auto coord = [&](int lo, int hi) {
+            float frac = placed++ % 3 == 0 ? float(rng() % 100) / 100 : 0;
+            return float(lo + int(rng() % unsigned(hi - lo))) + frac;
+        };
         for (int i = 0; i < 40; ++i)
             sprite(s->medium.get(), {coord(60, kW - 60), coord(100, kH - 100)},
                    i % 4 == 0 ? coord(0, 360) : 0, 1, i % 5 == 0 ? 200 : 255, i % 2 == 1);
