@@ -13,14 +13,8 @@
 #include "game/app/helpers.h"
 #include "game/app/layout.h"
 #include "game/decoration/main_view.h"
-#if __has_include("game/overlays/setting_panel.h")
 #include "game/overlays/setting_panel.h"
-#define SPA_HAS_SETTING_PANEL 1
-#endif
-#if __has_include("game/screens/level_screen.h")
 #include "game/screens/level_screen.h"
-#define SPA_HAS_LEVEL_SCREEN 1
-#endif
 
 using engine::Rect;
 using engine::Sprite;
@@ -48,7 +42,6 @@ constexpr float kFlyBackSeconds = 0.5f;
 constexpr float kFinaleSeconds = 2.0f;
 constexpr float kNextFadeSeconds = 0.5f, kNextHoldSeconds = 0.5f;
 constexpr float kFinaleFadeSeconds = 1.0f, kBackFadeSeconds = 0.5f;
-constexpr float kRegisterDelayNote = 2.0f; // see kConfig
 
 constexpr float kHintPulseSeconds = 0.3f, kHintFadeSeconds = 0.4f, kHintPulseScale = 1.5f;
 constexpr float kHandHintStepSeconds = 0.5f;
@@ -101,11 +94,9 @@ void HandSpa::build() {
     const engine::Size d = designSize();
     engine::playBackgroundMusic(kMusic, true);
 
-#ifdef SPA_HAS_SETTING_PANEL
     settingPanel = SettingPanel::create();
     addChild(settingPanel, kSettingPanelZ);
     settingPanel->createSettingPanel(SettingPanel::TopRightRow, true, true);
-#endif
 
     background = addSprite(this, "HSpa_BG.png", {d.width / 2, d.height / 2}, kBackZ);
     waterSprite = addSprite(this, "HSpa_BG_water.png", kWaterPosition, kBackZ);
@@ -149,7 +140,6 @@ void HandSpa::build() {
     setTool(1);
     reSetWhichTool();
     // setTouchRegister follows 2.0 s after initialisation (kConfig).
-    (void)kRegisterDelayNote;
 }
 
 void HandSpa::createPlayArea() {
@@ -411,9 +401,7 @@ engine::Node* HandSpa::backKeyGuard() {
 }
 
 void HandSpa::onBackKey() {
-#ifdef SPA_HAS_LEVEL_SCREEN
     handOver(&LevelScreen::createScene, kBackFadeSeconds);
-#endif
 }
 
 // --- touches -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "engine/particles.h"
 #include "engine/render_target.h"
 #include "game/decoration/main_view.h"
+#include "game/screens/level_screen.h"
 
 namespace spa_test {
 namespace {
@@ -403,13 +404,17 @@ TEST_F(SpaTest, ExactlyOneHandOverInTheFinalesLastHalfSecond) {
     EXPECT_EQ(engine::Director::instance().runningScene(), target);
 }
 
-TEST_F(SpaTest, BackKeyLeavesOnceAndGuardsTwoSeconds) {
+TEST_F(SpaTest, BackKeyTwiceLeavesOnceForTheLevelScreen) {
     ready();
     driver.key(engine::kKeyBack);
     driver.step();
     EXPECT_TRUE(spa->handOverStarted);
-    EXPECT_GT(spa->background->numberOfRunningActions(), 0u);
-    EXPECT_NE(engine::Director::instance().runningScene(), scene);
+    EXPECT_GT(spa->background->numberOfRunningActions(), 0u); // the 2.0 s guard
+    engine::Scene* target = engine::Director::instance().runningScene();
+    EXPECT_TRUE(sceneHolds<LevelScreen>(target));
+    driver.key(engine::kKeyBack);
+    driver.advance(0.7);
+    EXPECT_EQ(engine::Director::instance().runningScene(), target);
 }
 
 } // namespace
