@@ -314,12 +314,16 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
     p.m = Map{lu * inv.a, lv * inv.b, lu * inv.c, lv * inv.d, lu * inv.tx + lut, lv * inv.ty + lvt};
     p.uLo = sx, p.uHi = sx + sw, p.vLo = sy, p.vHi = sy + sh;
 
-    // Target box of the quad, clipped.
+    for (double v : {p.m.a, p.m.b, p.m.c, p.m.d, p.m.tx, p.m.ty})
+        if (!std::isfinite(v)) return false;
+
+    // Target box of the quad, clipped (far-away quads, such as parked sprites, end here).
     Rect box = t.apply(q);
-    p.x0 = std::max(0, int(std::floor(box.minX())) - 1);
-    p.y0 = std::max(0, int(std::floor(box.minY())) - 1);
-    p.x1 = std::min(target.width, int(std::ceil(box.maxX())) + 1);
-    p.y1 = std::min(target.height, int(std::ceil(box.maxY())) + 1);
+    auto edge = [](float v, int limit) { return int(std::clamp(double(v), -2.0, limit + 2.0)); };
+    p.x0 = std::max(0, edge(std::floor(box.minX()), target.width) - 1);
+    p.y0 = std::max(0, edge(std::floor(box.minY()), target.height) - 1);
+    p.x1 = std::min(target.width, edge(std::ceil(box.maxX()), target.width) + 1);
+    p.y1 = std::min(target.height, edge(std::ceil(box.maxY()), target.height) + 1);
     if (p.x0 >= p.x1 || p.y0 >= p.y1) return false;
 
     const Map& m = p.m;
