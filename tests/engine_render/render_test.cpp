@@ -185,6 +185,16 @@ TEST_F(Render, ClipsQuadsReachingOutsideTheTarget) {
         const Texture* t = render(s, 8, 8)->texture();
         expectNear(at(t, 0, 0), {255, 255, 255, 255}, 0, "covered corner");
     }
+    // Parked far away, scaled to nothing, or scaled past any sense: no crash, no stray pixel.
+    const std::pair<Vec2, float> odd[] = {{{100000, 100000}, 1}, {{4, 4}, 0}, {{4, 4}, 1e30f}};
+    for (auto [position, scale] : odd) {
+        Sprite* s = Sprite::createWithTexture(big);
+        s->setPosition(position);
+        s->setScale(scale);
+        s->setRotation(10);
+        const Texture* t = render(s, 8, 8)->texture();
+        if (scale <= 1) EXPECT_EQ(at(t, 4, 4)[3], 0);
+    }
 }
 
 TEST_F(Render, TargetShowsContentUprightAndASpriteOfItsTextureUpsideDown) {
