@@ -193,7 +193,9 @@ TEST_F(Render, ClipsQuadsReachingOutsideTheTarget) {
         s->setScale(scale);
         s->setRotation(10);
         const Texture* t = render(s, 8, 8)->texture();
-        if (scale <= 1) EXPECT_EQ(at(t, 4, 4)[3], 0);
+        if (scale <= 1) {
+            EXPECT_EQ(at(t, 4, 4)[3], 0);
+        }
     }
 }
 
