@@ -1,5 +1,6 @@
 // The spa's two heaviest moves: a mask-brush move of 100 units (100 stamps into the 768 x 1024
 // eraser texture, rendered at once) and a soap move that tests all 133 bubbles.
+#include "engine/compositor.h"
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/headless_driver.h"
@@ -29,11 +30,15 @@ struct SpaBench {
         const auto exe = std::filesystem::read_symlink("/proc/self/exe").parent_path();
         engine::setAssetSearchPath({(exe / "assets").string()});
         isIphone5 = true;
+        engine::setRenderThreads(1); // one core
         d.runScene(HandSpa::createScene());
         spa = static_cast<HandSpa*>(d.runningScene()->children().front());
         driver.advance(2.05);
     }
-    ~SpaBench() { engine::Director::instance().reset(); }
+    ~SpaBench() {
+        engine::Director::instance().reset();
+        engine::setRenderThreads(threads);
+    }
 
     bool ready() const { return engine::fileExists(engine::fullPathForFile("brush.png")); }
     Vec2 view(Vec2 p) const {
@@ -42,11 +47,13 @@ struct SpaBench {
     void touch(engine::TouchPhase phase, Vec2 p) {
         engine::EventDispatcher::instance().dispatchTouch(phase, 0, view(p));
     }
-    void pick(int tool) {
+    bool pick(int tool) {
         spa->enableTool(spa->panelTools[size_t(tool)]);
         touch(engine::TouchPhase::Began, spa->panelTools[size_t(tool)]->position());
+        return spa->whichTool == tool;
     }
 
+    const int threads = engine::renderThreads(); // restored afterwards
     engine::HeadlessDriver driver{{768, 1024}};
     HandSpa* spa = nullptr;
 };
@@ -54,9 +61,10 @@ struct SpaBench {
 void BM_MaskBrushMove100(benchmark::State& state) {
     SpaBench b;
     if (!b.ready()) return state.SkipWithError("needs the generated asset pack");
+    b.spa->setTool(2); // the tube's icon leaves the brush's slot
     b.spa->setTool(3);
     b.driver.advance(1.6);
-    b.pick(spa::kMaskBrush);
+    if (!b.pick(spa::kMaskBrush)) return state.SkipWithError("brush not picked");
     // Over the left back, mirrored brush; 100 units per move, back and forth.
     const Vec2 a{60, 300}, c{160, 300};
     bool there = false;
@@ -72,9 +80,7 @@ BENCHMARK(BM_MaskBrushMove100)->Unit(benchmark::kMicrosecond);
 void BM_SoapMoveOverAllBubbles(benchmark::State& state) {
     SpaBench b;
     if (!b.ready()) return state.SkipWithError("needs the generated asset pack");
-    b.spa->setTool(1);
-    b.driver.advance(1.6);
-    b.pick(spa::kSoap);
+    if (!b.pick(spa::kSoap)) return state.SkipWithError("soap not picked");
     // Between the hands, so every move tests all 133 bubbles and lathers none (which would
     // finish the soap).
     bool there = false;
