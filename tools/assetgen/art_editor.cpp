@@ -63,16 +63,17 @@ void pillow(Canvas& cv, Vec c) {
     fill(cv, outline(p, 4), pal::ink);
 }
 
+// The lower right of each swatch shows the paint colour exactly.
 void swatch(Canvas& cv, Vec c, Color col, bool fine) {
     if (!fine) {
-        filled(cv, circle(c, 34), Radial{c + Vec{-10, 10}, 44, lighten(col, 0.35f), col}, 3);
+        filled(cv, circle(c, 34), Radial{c + Vec{-10, 10}, 30, lighten(col, 0.35f), col}, 3);
         fill(cv, ellipse(c + Vec{-12, 14}, 10, 6, -30), withAlpha(pal::white, 0.75f));
         return;
     }
     // the fine brush: a drop of the colour with a thin ring round it
     fill(cv, outline(circle(c, 36), 3), withAlpha(col, 0.6f));
     auto drop = cone({c.x, c.y - 8}, {c.x, c.y + 24}, 17, 3);
-    filled(cv, drop, Radial{c + Vec{-6, 0}, 30, lighten(col, 0.35f), col}, 2.5f);
+    filled(cv, drop, Radial{c + Vec{-6, 0}, 14, lighten(col, 0.35f), col}, 2.5f);
     fill(cv, ellipse(c + Vec{-6, -8}, 4, 6), withAlpha(pal::white, 0.75f));
 }
 

@@ -78,6 +78,8 @@ constexpr Size kArrowBig{56, 96};       // ZV_NextPrev1.png (points left)
 constexpr Size kArrowSmall{52, 88};     // ZV_NextPrev2.png (points left)
 constexpr Size kCategoryIcon{96, 96};   // ZV_MainPanel_%d.png, on a ZV_button_2
 constexpr Size kSwatch{88, 88};         // UseItem_1_%d, UseItem_2_%d (icon scale 1)
+// Where a swatch shows its paint colour unshaded, from the picture centre.
+constexpr Vec kSwatchColourPoint{14, -14}, kFineSwatchColourPoint{8, -14};
 constexpr Size kPatternThumb{84, 104};  // ThumbItem_3_%d (icon scale 1)
 constexpr Size kCornerButton{124, 124}; // btnLeg.png, btnApplyAll.png
 

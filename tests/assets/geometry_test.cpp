@@ -1,0 +1,150 @@
+// The pictures fit the game's fixed points: decoration nails under their hit rectangles, the
+// spa's bubble and brush points on the hands, the swatches in the editor's colour order.
+#include "engine/image.h"
+#include "game/spa/spa_tables.h"
+#include "tools/assetgen/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// A decoded picture placed in design space: lower left corner at `origin`, optionally flipped.
+struct Placed {
+    engine::Image img;
+    float x0 = 0, y0 = 0;
+    bool flipX = false;
+    // Alpha (0..255) under design point (x, y); 0 outside the picture.
+    int alphaAt(float x, float y) const {
+        int i = int(std::floor(x - x0));
+        const int j = img.height - 1 - int(std::floor(y - y0));
+        if (flipX) i = img.width - 1 - i;
+        if (i < 0 || j < 0 || i >= img.width || j >= img.height) return 0;
+        return img.rgba[(size_t(j) * img.width + i) * 4 + 3];
+    }
+};
+
+Placed place(const std::string& name, float cx, float cy, float ax = 0.5f, float ay = 0.5f,
+             bool flip = false) {
+    std::ifstream in(std::string(NAILSPA_ASSET_DIR) + "/" + name, std::ios::binary);
+    const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    Placed p;
+    std::string error;
+    EXPECT_TRUE(engine::decodeImage(data.data(), data.size(), p.img, error))
+        << name << ": " << error;
+    p.x0 = cx - ax * p.img.width;
+    p.y0 = cy - ay * p.img.height;
+    p.flipX = flip;
+    return p;
+}
+
+// The decoration view's nail table and its transform of a W x H editor picture point:
+// translate(pos) * rotate(clockwise) * scale * translate(-centre).
+struct Nail {
+    float x, y, scale, rotation;
+};
+constexpr float W = 768, H = 1024;
+const Nail kNails[10] = {{40, 706, 0.11f, -14},      {142, 781, 0.125f, 3},
+                         {203, 807, 0.13f, 5},       {267, 765, 0.13f, 11},
+                         {352, 552, 0.12f, 40},      {W - 40, 706, 0.11f, 14},
+                         {W - 141, 781, 0.125f, -3}, {W - 202, 807, 0.13f, -5},
+                         {W - 266, 765, 0.13f, -11}, {W - 351, 553, 0.12f, -40}};
+
+void onHand(int nail, float px, float py, float& x, float& y) {
+    const Nail& n = kNails[nail];
+    const float a = n.rotation * 3.14159265f / 180, c = std::cos(a), s = std::sin(a);
+    const float lx = (px - W / 2) * n.scale, ly = (py - H / 2) * n.scale;
+    x = n.x + lx * c + ly * s;
+    y = n.y - lx * s + ly * c;
+}
+
+TEST(AssetGeometry, EachNailShapeCoversItsHitRectangleCentre) {
+    // hit rectangle: origin (224, 407), 315 x 480, in the editor picture the nail sprite shows
+    const float cx = 224 + 315 / 2.0f, cy = 407 + 480 / 2.0f;
+    for (const char* family : {"Nail_%d.png", "MV_UseItem_4_%d.png"})
+        for (int shape = 1; shape <= 5; ++shape) {
+            char name[64];
+            std::snprintf(name, sizeof name, family, shape);
+            const Placed left = place(name, 204, 691),
+                         right = place(name, W - 204, 691, 0.5f, 0.5f, true);
+            for (int i = 0; i < 10; ++i) {
+                float x, y;
+                onHand(i, cx, cy, x, y);
+                EXPECT_GT((i < 5 ? left : right).alphaAt(x, y), 200) << name << " nail " << i;
+                // the nail's cuticle end, a third of the way up the nail, is on the nail too
+                onHand(i, cx, 407 + 480 / 3.0f, x, y);
+                EXPECT_GT((i < 5 ? left : right).alphaAt(x, y), 200)
+                    << name << " nail " << i << " low";
+            }
+        }
+}
+
+TEST(AssetGeometry, DecorationNailsLieOnTheFingersOfTheHands) {
+    const Placed left = place("MV_Leg.png", W / 2, H / 2 + 68, 1, 0.7f);
+    const Placed right = place("MV_Leg.png", W / 2, H / 2 + 68, 0, 0.7f, true);
+    for (int i = 0; i < 10; ++i) {
+        float x, y; // just below the nail: skin of the finger
+        onHand(i, 224 + 315 / 2.0f, 407 - 60, x, y);
+        EXPECT_GT((i < 5 ? left : right).alphaAt(x, y), 200) << "nail " << i;
+    }
+}
+
+TEST(AssetGeometry, SpaPointsFallOnTheHands) {
+    using assetgen::geo::kSpaHandAnchor;
+    const Placed left = place("HSpa_hand.png", kSpaHandAnchor.x, kSpaHandAnchor.y);
+    const Placed right =
+        place("HSpa_hand.png", W - kSpaHandAnchor.x, kSpaHandAnchor.y, 0.5f, 0.5f, true);
+    auto onAHand = [&](engine::Vec2 p) {
+        return std::max(left.alphaAt(p.x, p.y), right.alphaAt(p.x, p.y));
+    };
+    for (const engine::Vec2& p : spa::kBubblePoints)
+        EXPECT_GT(onAHand(p), 128) << p.x << ", " << p.y;
+    for (const engine::Vec2& p : spa::kMaskPath) EXPECT_GT(onAHand(p), 128) << p.x << ", " << p.y;
+    // the mask covers the brush path of its own hand
+    const Placed maskL = place("HSpa_Mask.png", kSpaHandAnchor.x, kSpaHandAnchor.y);
+    const Placed maskR =
+        place("HSpa_Mask.png", W - kSpaHandAnchor.x, kSpaHandAnchor.y, 0.5f, 0.5f, true);
+    for (const engine::Vec2& p : spa::kMaskPath)
+        EXPECT_GT(std::max(maskL.alphaAt(p.x, p.y), maskR.alphaAt(p.x, p.y)), 128)
+            << p.x << ", " << p.y;
+}
+
+TEST(AssetGeometry, SpaNailLayersLineUpAtTheNailPoints) {
+    const float points[5][2] = {
+        {51.6f, 702.42f}, {180, 803.83f}, {253.2f, 837.63f}, {333.6f, 784.68f}, {450, 521.01f}};
+    const Placed hand = place("HSpa_hand.png", 156, 354.25f);
+    for (int f = 1; f <= 5; ++f) {
+        const float x = points[f - 1][0], y = points[f - 1][1];
+        EXPECT_GT(hand.alphaAt(x, y), 200) << "finger " << f;
+        for (int k = 1; k <= 3; ++k) {
+            const Placed layer =
+                place("HSpa_Nail_" + std::to_string(f) + "_" + std::to_string(k) + ".png", x, y);
+            if (k == 2) continue; // the overgrowth starts past the nail's middle
+            EXPECT_GT(layer.alphaAt(x, y), 200) << "finger " << f << " layer " << k;
+        }
+    }
+}
+
+TEST(AssetGeometry, SwatchesShowTheEditorColoursInOrder) {
+    using namespace assetgen::geo;
+    for (int set = 1; set <= 2; ++set)
+        for (int j = 0; j < 20; ++j) {
+            const std::string name =
+                "UseItem_" + std::to_string(set) + "_" + std::to_string(j + 1) + ".png";
+            const Placed p = place(name, 0, 0, 0, 0);
+            const Vec at = set == 1 ? kSwatchColourPoint : kFineSwatchColourPoint;
+            const int i = int(p.img.width / 2 + at.x), row = int(p.img.height / 2 - at.y);
+            const uint8_t* px = &p.img.rgba[(size_t(row) * p.img.width + i) * 4];
+            ASSERT_EQ(px[3], 255) << name;
+            EXPECT_NEAR(px[0], kPaintColours[j].r, 2) << name;
+            EXPECT_NEAR(px[1], kPaintColours[j].g, 2) << name;
+            EXPECT_NEAR(px[2], kPaintColours[j].b, 2) << name;
+        }
+}
+
+} // namespace
