@@ -117,7 +117,7 @@ void HandSpa::build() {
     brush->setBlendFunc(engine::kBlendEraseColor);
     addChild(brush, kBrushZ);
 
-    engine::log("HandSpa", "ABC : 5");
+    engine::log("game", "ABC : 5");
 
     for (int i = 0; i < kNails; ++i) {
         Sprite* ring = addSprite(this, "RoundHint.png", kParkingPoint, kHintZ);

@@ -256,6 +256,72 @@ INSTANTIATE_TEST_SUITE_P(
                       FinishCase{kNailPolisher, {kNailCutter}, 0}, FinishCase{kNailCutter, {}, 5}),
     toolName);
 
+// --- the eraser texture ------------------------------------------------------------------------
+
+uint8_t alphaAt(HandSpa* spa, Vec2 p) {
+    engine::flushRenderer();
+    const engine::Texture* t = spa->eraseTexture->texture();
+    const int x = int(p.x), y = int(p.y); // bottom row first, like the screen
+    return t->data()[(size_t(y) * size_t(t->width()) + size_t(x)) * 4 + 3];
+}
+
+TEST_F(SpaTest, StageThreeDrawsBothHandsMirroredAsOnScreen) {
+    EXPECT_EQ(alphaAt(spa, {100, 500}), 0); // transparent until stage 3
+    spa->setTool(3);
+    // Only the left hand reaches x < 200, only the right one x > 568: each side mirrors the other.
+    int opaque = 0, mismatched = 0;
+    for (float x = 4; x < 200; x += 16)
+        for (float y = 100; y < 900; y += 16) {
+            const uint8_t left = alphaAt(spa, {x, y}), right = alphaAt(spa, {kW - 1 - x, y});
+            opaque += left == 255;
+            mismatched += std::abs(int(left) - int(right)) > 8;
+        }
+    EXPECT_GT(opaque, 50);
+    EXPECT_EQ(mismatched, 0);
+}
+
+TEST_F(SpaTest, BrushErasesAlongEachMoveAndClearsWhenDone) {
+    ready();
+    spa->setTool(2);
+    spa->setTool(3);
+    driver.advance(2.0);
+    pick(kMaskBrush);
+    const Vec2 start{150, 420};
+    const Vec2 from = brushTouch(start);
+    move(from);
+    move(from + Vec2{100, 0}); // stamps from the new point back to the old one, one per unit
+    for (float x = 0; x <= 100; x += 5) EXPECT_EQ(alphaAt(spa, start + Vec2{x, 0}), 0) << x;
+    EXPECT_EQ(alphaAt(spa, start + Vec2{50, 60}), 255); // beside the stroke: untouched
+    EXPECT_EQ(alphaAt(spa, {150, 300}), 255);
+    // The finished brush clears the whole texture, also where it never went (the finishing
+    // itself is played in the brush's completion test).
+    for (size_t k = 0; k < spa->pathPainted.size(); ++k) spa->pathPainted[k] = k != 0;
+    brushAt(spa->maskPath[0]);
+    EXPECT_EQ(spa->whichTool, -1);
+    EXPECT_EQ(alphaAt(spa, {150, 300}), 0);
+    EXPECT_EQ(alphaAt(spa, {kW - 150, 300}), 0);
+}
+
+TEST_F(SpaTest, SeededRunsReplayTheSameWobble) {
+    auto lather = [this](uint64_t seed) {
+        TearDown();
+        SetUp();
+        engine::seedRandom(seed);
+        ready();
+        spa->enableTool(icon(kSoap));
+        pick(kSoap);
+        moveHeld(kBubblePoints[100]);
+        driver.advance(0.45);
+        std::vector<float> scales;
+        for (Sprite* b : spa->bubbles) scales.push_back(b->scaleX());
+        up();
+        return scales;
+    };
+    const std::vector<float> first = lather(7);
+    EXPECT_EQ(lather(7), first);
+    EXPECT_NE(lather(8), first);
+}
+
 // --- picking and putting back ------------------------------------------------------------------
 
 TEST_F(SpaTest, GreyedOrEmptyIconPicksNothingAndPutBackReturns) {
