@@ -111,7 +111,8 @@ void HandSpa::build() {
     eraseTexture->setPosition(d.width / 2, d.height / 2);
     addChild(eraseTexture, kEraseZ);
 
-    // Never drawn on screen: only stamped into eraseTexture.
+    // Never seen: only stamped into eraseTexture. Added directly, as createSprite takes no
+    // negative z-order.
     brush = Sprite::create("brush.png");
     brush->setPosition(kParkingPoint);
     brush->setBlendFunc(engine::kBlendEraseColor);
