@@ -302,32 +302,41 @@ void BM_BrushStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_BrushStroke)->ArgName("eraser")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Saving a 768 x 1024 target with alpha: a painted one and a nearly transparent one.
+// Saving a 768 x 1024 target with alpha. Pictures: 0 = the heaviest frame (a screenshot),
+// 1 = a painting with noise in every pixel at 90 % opacity (the worst case), 2 = one nail on a
+// clear target (nearly transparent, like the per-nail design pictures).
 void BM_SavePng(benchmark::State& state) {
-    const bool sparse = state.range(0) == 1;
+    const int picture = int(state.range(0));
+    const int threadsBefore = renderThreads();
+    setRenderThreads(int(state.range(1)));
     Ptr<RenderTarget> rt = RenderTarget::create(kW, kH);
     DrawList list;
     DrawContext ctx(list);
-    if (sparse) {
-        Ptr<Texture> nail = blob(90, 130, 220, 60, 120);
-        ctx.drawTexture(nail.get(), Rect(0, 0, 90, 130), Rect(0, 0, 90, 130),
-                        Affine::translation(200, 600), Premul{});
+    Ptr<Texture> keep;
+    if (picture == 0) {
+        list = heaviestFrame().list;
+    } else if (picture == 1) {
+        keep = opaqueBackground();
+        ctx.drawTexture(keep.get(), Rect(0, 0, kW, kH), Rect(0, 0, kW, kH), Affine::identity(),
+                        Premul{230, 230, 230, 230});
     } else {
-        Ptr<Texture> bg = opaqueBackground();
-        ctx.drawTexture(bg.get(), Rect(0, 0, kW, kH), Rect(0, 0, kW, kH), Affine::identity(),
-                        Premul{255, 255, 255, 230});
+        keep = blob(90, 130, 220, 60, 120);
+        ctx.drawTexture(keep.get(), Rect(0, 0, 90, 130), Rect(0, 0, 90, 130),
+                        Affine::translation(200, 600), Premul{});
     }
     executeDrawList(list, *rt->texture());
     std::string path = (std::filesystem::temp_directory_path() / "render_bench_save.png").string();
-    size_t bytes = 0;
     for (auto _ : state) {
         if (!rt->saveToFile(path, true)) state.SkipWithError("save failed");
     }
-    bytes = size_t(std::filesystem::file_size(path));
+    state.counters["file_kB"] = double(std::filesystem::file_size(path)) / 1024;
     std::filesystem::remove(path);
-    state.counters["file_kB"] = double(bytes) / 1024;
+    setRenderThreads(threadsBefore);
     AutoreleasePool::current().drain();
 }
-BENCHMARK(BM_SavePng)->ArgName("nearly_transparent")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePng)
+    ->ArgNames({"picture", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {1, 4}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -138,7 +138,8 @@ bool decodeJpeg(const uint8_t* data, size_t size, Image& out, std::string& error
 // raw deflate pieces, each ended on a byte boundary by a sync flush, concatenate into one valid
 // zlib stream whose checksum is combined from the bands'.
 
-constexpr int kPngLevel = 1; // zlib's fastest: flat and transparent areas still shrink well
+constexpr int kPngLevel = 1; // with run-length matching: after the Sub filter flat areas and
+                             // gradients are runs, found faster and smaller than by hashing
 constexpr size_t kMinBandBytes = 128 * 1024;
 constexpr int kMinClearRun = 4;     // clear rows in a row worth a piece of their own
 constexpr int kClearBlockRows = 16; // clear rows per reused compressed block
@@ -190,7 +191,7 @@ struct DeflatedBand {
 
 void deflateBand(const uint8_t* data, size_t size, bool last, DeflatedBand& band) {
     z_stream zs{};
-    if (deflateInit2(&zs, kPngLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    if (deflateInit2(&zs, kPngLevel, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return;
     size_t bound = deflateBound(&zs, uLong(size)) + 16;
     if (band.bytes.size() < bound) band.bytes.resize(bound);
     zs.next_in = const_cast<Bytef*>(data);
