@@ -85,7 +85,10 @@ void nailThumb(Canvas& cv, Vec c, int pattern) {
             const Vec q = xf.local(cv.pixelCentre(i, j));
             const float d = nailShapeDistance(1, q) * s;
             if (d > 2) continue;
-            Color col = mix(pal::pinkLight, pal::nail, clamp01(q.y / kEditorNail.h));
+            // a painted base, so that white motifs show as they do on a painted nail
+            static const Color base[4] = {hex(0xff8fb8), hex(0xb39dfa), hex(0x7fc8e8),
+                                          hex(0xffc2d6)};
+            Color col = mix(base[pattern % 4], pal::nail, 0.35f * clamp01(q.y / kEditorNail.h));
             const float k = clamp01(0.5f - d);
             cv.blend(i, j, col, k);
             cv.blend(i, j, patternColor(pattern, q, 1 / s), k);

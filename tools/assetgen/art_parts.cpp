@@ -146,7 +146,7 @@ float nailShapeDistance(int shape, Vec q) {
     case 2:
         return roundBoxDistance(q, c, c, 56);
     case 3:
-        return coneDistance(q, {kNailHalfW, kNailHalfW}, {kNailHalfW, kNailH - 40}, kNailHalfW, 38);
+        return coneDistance(q, {kNailHalfW, kNailHalfW}, {kNailHalfW, kNailH - 84}, kNailHalfW, 84);
     case 4: {
         static const Polygon coffin{
             {{30, 30}, {285, 30}, {285, 290}, {224, 450}, {91, 450}, {30, 290}}};
@@ -690,7 +690,21 @@ void drawSticker(Canvas& cv, int family, int j, Vec c, float size) {
     const int m = family == 4 ? (j - 1) : (j - 1) * 3 + 1;
     Canvas tmp(Size{cv.width(), cv.height()}, cv.origin());
     motif(tmp, m, c, size * 0.82f, col, line);
-    if (j > 10) drawSparkle(tmp, c + Vec{size * 0.3f, size * 0.3f}, size * 0.12f, pal::white);
+    if (family == 6 && m % 10 != 4 && m % 10 != 5 && m % 10 != 9) { // a happy face
+        const float s = size * 0.82f;
+        const Vec f = c + Vec{0, m % 10 == 3 ? -s * 0.02f : -s * 0.04f} +
+                      Vec{m % 10 == 3 ? -s * 0.1f : 0.0f, 0};
+        for (int side = -1; side <= 1; side += 2)
+            fill(tmp, circle(f + Vec{side * s * 0.09f, s * 0.04f}, s * 0.035f), pal::ink);
+        fill(tmp,
+             intersect(outline(circle(f + Vec{0, 0}, s * 0.07f), s * 0.025f),
+                       roundBox(f + Vec{0, -s * 0.05f}, {s * 0.1f, s * 0.05f}, 0)),
+             pal::ink);
+        for (int side = -1; side <= 1; side += 2)
+            fill(tmp, ellipse(f + Vec{side * s * 0.16f, -s * 0.03f}, s * 0.04f, s * 0.025f),
+                 withAlpha(hex(0xff5c8a), 0.6f));
+    }
+    if (j > 10) drawSparkle(tmp, c + Vec{size * 0.24f, size * 0.26f}, size * 0.11f, pal::white);
     // white die-cut rim: the motif's alpha grown by r pixels (separable max)
     const int r = std::max(2, int(size / 28)), w = cv.width(), h = cv.height();
     std::vector<float> a(size_t(w) * h), b(size_t(w) * h);

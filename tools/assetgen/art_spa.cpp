@@ -168,7 +168,7 @@ void nailLayer(Canvas& cv, int finger, int layer) {
 void handDirt(Canvas& cv, const HandModel& h) {
     const auto s = inflate(handShape(h), -4);
     fill(cv, s, [](Vec p) {
-        const float n = valueNoise(p, 38, 7) * 0.7f + valueNoise(p, 11, 8) * 0.3f;
+        const float n = valueNoise(p, 42, 7) * 0.75f + valueNoise(p, 19, 8) * 0.25f;
         const float a = smoothstep(0.5f, 0.72f, n) * 0.6f;
         return withAlpha(mix(hex(0x8a6a4a), hex(0x6e5238), valueNoise(p, 6, 9)), a);
     });
@@ -190,7 +190,7 @@ void handMask(Canvas& cv, const HandModel& h) {
         [=](Vec p) { return std::max(hand(p), back(p) + 10 * (valueNoise(p, 26, 4) - 0.5f)); },
         back.box);
     fill(cv, paste, [](Vec p) {
-        const float n = valueNoise(p, 9, 3);
+        const float n = valueNoise(p, 24, 3) * 0.7f + valueNoise(p, 60, 5) * 0.3f;
         return withAlpha(mix(hex(0x9fe0b8), hex(0xc9f2d6), n), 0.96f);
     });
     fill(cv, outline(paste, 2.5f), withAlpha(hex(0x4f9b74), 0.8f));
