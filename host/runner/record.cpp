@@ -10,8 +10,9 @@ void Recorder::note(uint64_t frame, Command command) {
 }
 
 std::string Recorder::script(uint64_t endFrame) const {
-    std::string out = "# recorded by nailspa --record; replay with --script and the same --seed "
-                      "and --size\n";
+    std::string out = "# recorded by nailspa --record; replay with: --script FILE --seed " +
+                      std::to_string(seed_) + " --size " + std::to_string(width_) + "x" +
+                      std::to_string(height_) + "\n";
     uint64_t at = 0;
     auto waitUntil = [&](uint64_t frame) {
         if (frame <= at) return;

@@ -11,6 +11,13 @@ namespace runner {
 
 class Recorder {
 public:
+    // The session's seed and window size, named in the script's first line: a replay needs
+    // the same ones.
+    void setSession(uint32_t seed, int width, int height) {
+        seed_ = seed;
+        width_ = width;
+        height_ = height;
+    }
     // An input command delivered before frame `frame` was stepped.
     void note(uint64_t frame, Command command);
     // The script: each command preceded by the wait since the previous one, then a wait up
@@ -25,6 +32,8 @@ private:
         Command command;
     };
     std::vector<Entry> entries_;
+    uint32_t seed_ = 1;
+    int width_ = 768, height_ = 1024;
 };
 
 } // namespace runner

@@ -119,11 +119,13 @@ void Session::setUp() {
         fail(kFailure, "cannot create the writable directory " + writable +
                            ": pass --writable DIR with a folder you can write to");
 
-    uint64_t seed = options_.seed ? *options_.seed
-                    : headless
-                        ? 1
-                        : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    // A clock seed fits --seed's range, so a recording can name it for its replay.
+    auto clock = uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    uint32_t seed = options_.seed ? *options_.seed
+                    : headless    ? 1u
+                                  : uint32_t(clock ^ (clock >> 32));
     engine::seedRandom(seed);
+    recorder_.setSession(seed, options_.width, options_.height);
 
 #if NAILSPA_RUNNER_HAVE_SDL
     if (!headless)
