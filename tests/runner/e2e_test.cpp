@@ -284,6 +284,11 @@ TEST_F(Runner, RecordThenReplayGivesTheSameTrace) {
                            {"--seed", "5", "--record", path("rec.script").string()});
     ASSERT_EQ(first.status, 0) << first.err;
     std::string recorded = readText(path("rec.script"));
+    EXPECT_EQ(recorded.rfind("# recorded by nailspa --record; replay with: --script FILE --seed 5 "
+                             "--size 768x1024\n",
+                             0),
+              0u)
+        << recorded;
     EXPECT_NE(recorded.find("\nmove "), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("\nkey 27\n"), std::string::npos) << recorded;
 
