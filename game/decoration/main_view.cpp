@@ -1,2 +1,258 @@
-// PLACEHOLDER for the decoration view (see main_view.h).
+// The decoration view's scene: creation, the nail cut-out, the advertisement squeeze and the hint.
 #include "game/decoration/main_view.h"
+
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/random.h"
+#include "engine/render_target.h"
+#include "engine/sprite.h"
+#include "game/app/bridge.h"
+#include "game/app/helpers.h"
+#include "game/app/layout.h"
+#include "game/overlays/setting_panel.h"
+
+using engine::Sprite;
+using engine::Vec2;
+
+namespace {
+
+constexpr const char* kMusic = "background sound.mp3";
+constexpr const char* kFirstBackground = "MV_UseItem_1_1.jpg";
+constexpr const char* kHandPicture = "MV_Leg.png";
+
+constexpr int kMaskZ = -1, kBackgroundZ = 0, kHandZ = 2, kDesignZ = 3, kTopZ = 6;
+constexpr int kCutOutZ = 7, kStickerLayerZ = 8, kNailArtZ = 9, kOverlay3Z = 14;
+constexpr int kSettingPanelZ = 100, kHintZ = 100, kAdStripZ = 10000;
+
+struct NailPlace {
+    float x; // from the left edge, or from the right edge for the right hand
+    float y;
+    float scale;
+    float rotation;
+    bool fromRight;
+};
+constexpr std::array<NailPlace, MainView::kNails> kNailPlaces{{
+    {40, 706, 0.11f, -14, false},
+    {142, 781, 0.125f, 3, false},
+    {203, 807, 0.13f, 5, false},
+    {267, 765, 0.13f, 11, false},
+    {352, 552, 0.12f, 40, false},
+    {40, 706, 0.11f, 14, true},
+    {141, 781, 0.125f, -3, true},
+    {202, 807, 0.13f, -5, true},
+    {266, 765, 0.13f, -11, true},
+    {351, 553, 0.12f, -40, true},
+}};
+
+constexpr float kHandRaise = 68; // hands hang from (W/2, H/2 + kHandRaise)
+constexpr Vec2 kLeftHandAnchor{1, 0.7f}, kRightHandAnchor{0, 0.7f};
+constexpr Vec2 kNailSetPoint{204, 691}; // nail shapes, tops, art and masks of the left hand
+constexpr float kMatRaise = 100;
+constexpr Vec2 kOverlay3Point{119, 326};
+
+constexpr Vec2 kTapHintAnchor{0.695f, 0.047f};
+constexpr float kRockDegrees = 2, kRockSeconds = 1.0f;
+constexpr float kHintEverySeconds = 10.0f, kHintFirstSeconds = 2.0f;
+constexpr int kHintNails = 9; // nail 9 is never pointed at
+constexpr float kHintRaise = 100;
+constexpr float kHintFadeSeconds = 0.5f, kHintHoldSeconds = 1.0f;
+constexpr uint32_t kHintBlinks = 3;
+
+constexpr float kCutOutSeconds = 1.0f; // the hook's window after creation and after a change
+constexpr float kAdStartSeconds = 1.0f, kAdSqueezeSeconds = 0.5f;
+constexpr Vec2 kAdStripAnchor{0.5f, 1};
+constexpr Vec2 kSceneTopAnchor{0.5f, 1};
+
+constexpr const char* kHintTimer = "setHint";
+constexpr const char* kAdTimer = "checkAdScaleRatio";
+
+Vec2 nailPosition(const NailPlace& n, float w) {
+    return {n.fromRight ? w - n.x : n.x, n.y};
+}
+
+Sprite* addSprite(engine::Node* parent, const std::string& file, Vec2 p, int z) {
+    return createSprite(parent, file, p, unsigned(z), 1, 1);
+}
+
+} // namespace
+
+MainView::~MainView() = default;
+
+// --- creation --------------------------------------------------------------------------------
+
+void MainView::build() {
+    const engine::Size d = designSize();
+    layoutScale = {scaleX(), scaleY()};
+    engine::playBackgroundMusic(kMusic, true);
+
+    settingPanel = SettingPanel::create();
+    addChild(settingPanel, kSettingPanelZ);
+    settingPanel->createSettingPanel(SettingPanel::TopRightRow, true, true);
+
+    removeOldNail();
+
+    background = addSprite(this, kFirstBackground, {d.width / 2, d.height / 2}, kBackgroundZ);
+    const engine::Size b = background->contentSize();
+    addSprite(background, "MV_Mat.png", {b.width / 2, b.height / 2 + kMatRaise}, 0);
+
+    createNails();
+    createHands();
+
+    overlay3 = addSprite(this, "MV_UseItem_3_1.png", kOverlay3Point, kOverlay3Z);
+    overlay3->setOpacity(0);
+
+    maskTexture = engine::RenderTarget::create(int(d.width), int(d.height));
+    maskTexture->setPosition(d.width / 2, d.height / 2);
+    addChild(maskTexture, kCutOutZ);
+
+    // Only stamped into maskTexture; added directly, as createSprite takes no negative z-order.
+    for (bool right : {false, true}) {
+        Sprite* mask = Sprite::create("Nail_1.png");
+        mask->setPosition(right ? Vec2{d.width - kNailSetPoint.x, kNailSetPoint.y} : kNailSetPoint);
+        mask->setBlendFunc(engine::kBlendEraseAlpha);
+        mask->setFlippedX(right);
+        addChild(mask, kMaskZ);
+        (right ? rightNailMask : leftNailMask) = mask;
+    }
+
+    createMainPanel();
+    createSubPanel();
+
+    tapHint = addSprite(this, "btnTapHear.png", kParkingPoint, kHintZ);
+    tapHint->setAnchorPoint(kTapHintAnchor);
+    tapHint->runAction(engine::RepeatForever::create(
+        engine::Sequence::create({engine::RotateTo::create(kRockSeconds, -kRockDegrees),
+                                  engine::RotateTo::create(kRockSeconds, kRockDegrees)})));
+    schedule([this](float) { setHint(); }, kHintTimer, kHintEverySeconds,
+             engine::Node::kRepeatForever, kHintFirstSeconds);
+
+    currentCategory = kNoCategory;
+    nailShape = 1;
+    editedNail = kNoNail;
+    nextDecorationTag = kFirstDecorationTag;
+    endedTouchCount = 0;
+
+    startAdvertisementStrip();
+    // The per-frame hook itself is scheduled by the screen pattern; it stops after a second.
+    background->runAction(
+        engine::Sequence::create({engine::Delay::create(kCutOutSeconds),
+                                  engine::CallBack::create([this] { unscheduleUpdate(); })}));
+}
+
+void MainView::createNails() {
+    const float w = designSize().width;
+    for (int i = 0; i < kNails; ++i) {
+        const NailPlace& n = kNailPlaces[size_t(i)];
+        const Vec2 p = nailPosition(n, w);
+        // The picture only gives the W x H content size the hit test works in.
+        Sprite* back = createSprite(this, kFirstBackground, p, kDesignZ, n.scale, n.scale);
+        back->setRotation(n.rotation);
+        back->setVisible(false);
+        nailBackParts.pushBack(back);
+
+        Sprite* pattern = createSprite(this, kFirstBackground, back->position(), kDesignZ,
+                                       back->scaleX(), back->scaleY());
+        pattern->setRotation(back->rotation());
+        pattern->setVisible(false);
+        nailPatterns.pushBack(pattern);
+        patternIndex[size_t(i)] = -1;
+
+        Sprite* up = createSprite(this, kFirstBackground, back->position(), kStickerLayerZ,
+                                  back->scaleX(), back->scaleY());
+        up->setRotation(back->rotation());
+        up->setVisible(false);
+        nailUpParts.pushBack(up);
+    }
+}
+
+void MainView::createHands() {
+    const engine::Size d = designSize();
+    const Vec2 handPoint{d.width / 2, d.height / 2 + kHandRaise};
+    leftHand = addSprite(this, kHandPicture, handPoint, kHandZ);
+    leftHand->setAnchorPoint(kLeftHandAnchor);
+    rightHand = addSprite(this, kHandPicture, handPoint, kHandZ);
+    rightHand->setAnchorPoint(kRightHandAnchor);
+    rightHand->setFlippedX(true);
+
+    const Vec2 rightSet{d.width - kNailSetPoint.x, kNailSetPoint.y};
+    leftNails = addSprite(this, "Nail_1.png", kNailSetPoint, kHandZ);
+    leftNailTops = addSprite(this, "NailUp_1.png", kNailSetPoint, kTopZ);
+    rightNails = addSprite(this, "Nail_1.png", rightSet, kHandZ);
+    rightNails->setFlippedX(true);
+    rightNailTops = addSprite(this, "NailUp_1.png", rightSet, kTopZ);
+    rightNailTops->setFlippedX(true);
+
+    leftNailArt = addSprite(this, "MV_UseItem_4_1.png", kNailSetPoint, kNailArtZ);
+    leftNailArt->setOpacity(0);
+    rightNailArt = addSprite(this, "MV_UseItem_4_1.png", rightSet, kNailArtZ);
+    rightNailArt->setOpacity(0);
+    rightNailArt->setFlippedX(true);
+}
+
+void MainView::startAdvertisementStrip() {
+    const engine::Size d = designSize();
+    adStrip = addSprite(this, "AdPatiyu.png", {d.width / 2, -shiftY}, kAdStripZ);
+    adStrip->setAnchorPoint(kAdStripAnchor);
+    adStrip->runAction(engine::Sequence::create(
+        {engine::Delay::create(kAdStartSeconds), engine::CallBack::create([this] {
+             schedule([this](float) { checkAdScaleRatio(); }, kAdTimer, 0);
+         })}));
+}
+
+// --- the nail cut-out --------------------------------------------------------------------------
+
+void MainView::update(float) {
+    setScale(1);
+    engine::flushRenderer();
+    maskTexture->beginWithClear(0, 0, 0, 0);
+    for (engine::Node* n :
+         {static_cast<engine::Node*>(background), static_cast<engine::Node*>(leftHand),
+          static_cast<engine::Node*>(rightHand), static_cast<engine::Node*>(leftNailMask),
+          static_cast<engine::Node*>(rightNailMask)})
+        maskTexture->drawNode(n);
+    maskTexture->end();
+    engine::flushRenderer();
+    // Back to the squash of the layout rule, on whichever axis it put it.
+    setScale(layoutScale.x, layoutScale.y);
+}
+
+void MainView::reRenderCutOut() {
+    scheduleUpdate();
+    background->runAction(
+        engine::Sequence::create({engine::Delay::create(kCutOutSeconds),
+                                  engine::CallBack::create([this] { unscheduleUpdate(); })}));
+}
+
+// --- advertisement squeeze -----------------------------------------------------------------------
+
+void MainView::checkAdScaleRatio() {
+    engine::Scene* running = engine::Director::instance().runningScene();
+    // While a new screen fades in this view still ticks; its scene is not ours to squeeze.
+    if (!running || running != scene()) return;
+    if (running->scaleY() == BridgeClass::getAdScaleRatio() ||
+        running->numberOfRunningActions() > 0)
+        return;
+    running->setAnchorPoint(kSceneTopAnchor);
+    running->runAction(
+        engine::ScaleTo::create(kAdSqueezeSeconds, 1, BridgeClass::getAdScaleRatio()));
+}
+
+// --- the tap hint --------------------------------------------------------------------------------
+
+void MainView::setHint() {
+    const int r = int(uint64_t(engine::random()) * kHintNails >> 32);
+    Sprite* nail = nailBackParts[size_t(r)];
+    const engine::Size s = nail->contentSize();
+    const Vec2 hint =
+        convertToNodeSpace(nail->convertToWorldSpace({s.width / 2, s.height / 2 + kHintRaise}));
+    tapHint->setOpacity(0);
+    tapHint->setPosition(hint);
+    tapHint->runAction(engine::Sequence::create(
+        {engine::Repeat::create(
+             engine::Sequence::create({engine::FadeTo::create(kHintFadeSeconds, 255),
+                                       engine::Delay::create(kHintHoldSeconds),
+                                       engine::FadeTo::create(kHintFadeSeconds, 0)}),
+             kHintBlinks),
+         engine::Place::create(kParkingPoint)}));
+}

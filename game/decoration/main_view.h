@@ -1,19 +1,173 @@
-// PLACEHOLDER for the decoration view: only the scene factory and an empty screen, so that the
-// hand spa can hand over to it. The real decoration view replaces this file.
+// MainView: the decoration view. Both hands with their ten nails, the category strip and its five
+// item panels at the bottom, the settings panel, the tap hint and the advertisement strip.
+//
+// Nails 0-4 are on the left hand, 5-9 on the right. Each nail has three design sprites (back part,
+// pattern, sticker layer) that show a whole W x H editor picture shrunk and turned onto the nail;
+// they stay hidden until the nail design store fills them. The nail shapes, design layers and nail
+// tops lie below maskTexture, a render target holding the background and the hands with
+// nail-shaped holes, so they are seen only inside the nail outlines. The holes are re-rendered by
+// the per-frame hook, which runs only for a second after creation and after each change of
+// background or nail shape.
+//
+// State lives in the sprites: a chosen item or category is tinted 150, an unchosen one 255; an
+// arrow at opacity 150 is disabled; an item panel's tag is its page (1..3); closed panels and
+// hidden buttons have scale 0. Free decorations are children tagged from 10000 up.
+//
+// Ownership: every sprite is a child of the view (or of a panel); the lists hold an extra
+// reference each while the view lives. Fields are public so tests and tools can look at them.
 #pragma once
 
+#include "engine/math.h"
+#include "engine/ref.h"
 #include "game/app/screen.h"
+#include "game/overlays/confirm_popup.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace engine {
+class RenderTarget;
+class Sprite;
+class Touch;
+} // namespace engine
+class SettingPanel;
 
 class MainView : public Screen<MainView> {
 public:
     static constexpr ScreenConfig kConfig{.layout = Layout::TallScreen,
                                           .registerWhen = Register::After,
                                           .registerDelay = 2.0f,
+                                          .keyListener = true,
                                           .scheduleUpdate = true,
-                                          .touchEndLog = TouchEndLog::Uncounted};
-    void build() {}
+                                          .touchEndLog = TouchEndLog::Uncounted,
+                                          .backKey = BackKey::Guarded,
+                                          .guardSeconds = 2.0f,
+                                          .overlayTag = kConfirmPopupTag};
+
+    static constexpr int kNails = 10;
+    static constexpr int kCategories = 5;
+    static constexpr int kItemLists = 10;       // only the first kCategories are used
+    static constexpr int kNoNail = 100;         // editedNail when no nail is being edited
+    static constexpr int kNoCategory = 10;      // currentCategory before any panel was opened
+    static constexpr int kClosedCategory = 100; // currentCategory after the panels were closed
+    static constexpr int kFirstDecorationTag = 10000;
+    static constexpr int kZoomViewZ = 100;
+    static constexpr int kHomePopupZ = 1000;
+    static constexpr engine::Rect kNailHitRect{224, 407, 315, 480}; // in a design sprite's space
+    static constexpr engine::Vec2 kParkingPoint{100000, 100000};
+    static constexpr engine::Color3 kPlainTint{255, 255, 255};
+    static constexpr engine::Color3 kChosenTint{150, 150, 150};
+    static constexpr uint8_t kArrowEnabled = 255, kArrowDisabled = 150;
+
+    // One saved sticker of a nail.
+    struct StikerManage {
+        std::string name;
+        engine::Vec2 position;
+        engine::Vec2 scale;
+        float rotation = 0;
+        bool lock = false;
+    };
+
+    // A category of the panels: picture number k, item count, last item page.
+    struct Category {
+        int k;
+        int items;
+        int pages;
+    };
+    static constexpr std::array<Category, kCategories> kCategoryTable{{
+        {1, 11, 3}, // background
+        {2, 5, 2},  // nail shape
+        {3, 10, 3}, // single overlay
+        {4, 10, 3}, // whole-hand nail art
+        {6, 12, 3}, // free decorations
+    }};
+
+    ~MainView() override;
+    void build(); // creation after the layout rule (see Screen)
+    // Re-renders maskTexture while scheduled.
+    void update(float dt) override;
+
+    // --- scene ------------------------------------------------------------------------------
+    // Empties the nail design store: the sticker records and every nail's three files.
+    void removeOldNail();
+    void createMainPanel();
+    void createSubPanel();
+    void setHint();           // the rocking hand over a random nail (never nail 9), once
+    void checkAdScaleRatio(); // squeezes the running scene towards its top for the banner
+    // Schedules the per-frame hook and stops it again 1.0 s later (delay on background).
+    void reRenderCutOut();
+
+    // --- panels -----------------------------------------------------------------------------
+    void pageCategories(bool forward); // to the second set of four, or back to the first
+    void openSubPanel(int c);
+    void closeSubPanels();
+    void pageItems(int c, bool forward);
+
+    // --- items ------------------------------------------------------------------------------
+    // Applies item j of currentCategory; nothing when no panel is open.
+    void subPanelAction(int j);
+    // A selected item j of category 2 or 3 tapped again.
+    void takeOffItem(int c, int j);
+
+    // --- touches ----------------------------------------------------------------------------
+    bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
+    void onTouchMoved(engine::Touch* touch, engine::Event* event) override;
+    void onTouchEnded(engine::Touch* touch, engine::Event* event) override;
+    void onTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+    engine::Node* backKeyGuard() override;
+    void onBackKey() override;
+    // First nail (index order) whose hit rectangle holds `point` (view space), or -1.
+    int nailAt(engine::Vec2 point) const;
+    // The one place where a tapped nail is handed to the zoom editor.
+    void openZoomEditor(int nail);
+
+    // Fields, in declaration order (touchPoint, shiftY and endedTouchCount come from ScreenBase).
+    engine::Sprite* background = nullptr;
+    engine::RenderTarget* maskTexture = nullptr;
+    engine::Sprite* leftNailMask = nullptr;
+    engine::Sprite* rightNailMask = nullptr;
+    engine::RefList<engine::Sprite> nailBackParts;
+    engine::RefList<engine::Sprite> nailPatterns;
+    engine::RefList<engine::Sprite> nailUpParts;
+    int editedNail = kNoNail;
+    int nailShape = 1;
+    engine::Sprite* leftHand = nullptr;
+    engine::Sprite* rightHand = nullptr;
+    engine::Sprite* leftNails = nullptr;
+    engine::Sprite* rightNails = nullptr;
+    engine::Sprite* leftNailTops = nullptr;
+    engine::Sprite* rightNailTops = nullptr;
+    engine::Sprite* leftNailArt = nullptr;
+    engine::Sprite* rightNailArt = nullptr;
+    engine::Sprite* overlay3 = nullptr;
+    int nextDecorationTag = kFirstDecorationTag;
+    engine::Node* draggedDecoration = nullptr;
+    engine::Sprite* mainPanel = nullptr;
+    engine::Sprite* mainPrevArrow = nullptr;
+    engine::Sprite* mainNextArrow = nullptr;
+    engine::RefList<engine::Sprite> categoryButtons;
+    int currentCategory = kNoCategory;
+    engine::RefList<engine::Sprite> subPanels;
+    engine::RefList<engine::Sprite> subPrevArrows;
+    engine::RefList<engine::Sprite> subNextArrows;
+    std::array<engine::RefList<engine::Sprite>, kItemLists> itemButtons;
+    engine::Sprite* tapHint = nullptr;
+    std::array<std::vector<StikerManage>, kNails> stikerRecords;
+    std::array<int, kNails> patternIndex{};
+
+    SettingPanel* settingPanel = nullptr;
+    engine::Sprite* adStrip = nullptr;
+    // The scale the tall-screen rule gave the view; the cut-out capture restores it.
+    engine::Vec2 layoutScale{1, 1};
 
 private:
     friend class Screen<MainView>;
     MainView() = default;
+
+    void createNails();
+    void createHands();
+    void startAdvertisementStrip();
+    // Item tap in the open panel c: select, or take off / ignore a selected one.
+    bool touchItems(int c);
 };

@@ -1,0 +1,177 @@
+// The category strip with its two pages of four buttons, and the five item panels with theirs.
+#include "game/decoration/main_view.h"
+
+#include "engine/action.h"
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "game/app/helpers.h"
+#include "game/app/layout.h"
+
+using engine::Sprite;
+using engine::Vec2;
+
+namespace {
+
+constexpr int kPanelZ = 15, kArrowZ = 5, kButtonZ = 0, kSubPanelZ = -1;
+constexpr float kButtonY = 62;
+constexpr float kArrowInset = 40;
+constexpr float kFirstSlotX = 158, kSlotStep = 150;
+constexpr int kSkippedThumb = 4; // there is no category picture 5
+constexpr int kThumbs = 6;
+constexpr float kSubPanelDrop = 10; // item panels stand on the strip, 10 below its top
+constexpr float kSubArrowInset = 50;
+constexpr float kFirstItemX = 155;
+constexpr int kSlots = 4;
+
+constexpr uint8_t kEnabled = MainView::kArrowEnabled, kDisabled = MainView::kArrowDisabled;
+constexpr engine::Color3 kWhite = MainView::kPlainTint, kChosen = MainView::kChosenTint;
+
+constexpr float kHideSeconds = 0.15f, kSlideWait = 0.15f, kSlideSeconds = 0.2f;
+constexpr float kShowWait = 0.35f, kShowSeconds = 0.15f;
+constexpr float kFoldSeconds = 0.45f;
+constexpr float kItemPageSeconds = 0.2f;
+
+Sprite* addSprite(engine::Node* parent, const std::string& file, Vec2 p, int z) {
+    // Children of the panels may sit behind them, which createSprite's z-order cannot say.
+    Sprite* s = Sprite::create(file);
+    parent->addChild(s, z);
+    s->setPosition(p);
+    return s;
+}
+
+engine::Action* slideTo(Vec2 p) {
+    return engine::Sequence::create(
+        {engine::Delay::create(kSlideWait), engine::MoveTo::create(kSlideSeconds, p)});
+}
+
+engine::Action* fold() {
+    return engine::Sequence::create(
+        {engine::ScaleTo::create(kFoldSeconds, 1, 0), engine::ScaleTo::create(0, 0)});
+}
+
+} // namespace
+
+void MainView::createMainPanel() {
+    const engine::Size d = designSize();
+    mainPanel = addSprite(this, "ZV_panel_1.png", {d.width / 2, -shiftY}, kPanelZ);
+    mainPanel->setAnchorPoint({0.5f, 0});
+    const float w = mainPanel->contentSize().width;
+
+    mainPrevArrow = addSprite(mainPanel, "ZV_NextPrev1.png", {kArrowInset, kButtonY}, kArrowZ);
+    mainPrevArrow->setOpacity(kDisabled);
+    mainNextArrow = addSprite(mainPanel, "ZV_NextPrev1.png", {w - kArrowInset, kButtonY}, kArrowZ);
+    mainNextArrow->setFlippedX(true);
+    mainNextArrow->setOpacity(kEnabled);
+
+    for (int i = 0; i < kThumbs; ++i) {
+        if (i == kSkippedThumb) continue;
+        categoryButtons.pushBack(addSprite(mainPanel, engine::format("MV_MainThumb_%d.png", i + 1),
+                                           {kFirstSlotX + kSlotStep * float(i), kButtonY},
+                                           kButtonZ));
+    }
+    // The fifth button waits, hidden, in the fourth slot.
+    Sprite* last = categoryButtons[categoryButtons.size() - 1];
+    last->setScale(0);
+    last->setPosition(categoryButtons[kSlots - 1]->position());
+}
+
+void MainView::createSubPanel() {
+    const engine::Size strip = mainPanel->contentSize();
+    for (size_t c = 0; c < categoryButtons.size(); ++c) {
+        Sprite* panel = addSprite(mainPanel, "ZV_panel_2.png",
+                                  {strip.width / 2, strip.height - kSubPanelDrop}, kSubPanelZ);
+        panel->setAnchorPoint({0.5f, 0});
+        subPanels.pushBack(panel);
+        const engine::Size s = panel->contentSize();
+
+        Sprite* prev =
+            addSprite(panel, "ZV_NextPrev2.png", {kSubArrowInset, s.height / 2}, kArrowZ);
+        prev->setOpacity(kDisabled);
+        subPrevArrows.pushBack(prev);
+        Sprite* next =
+            addSprite(panel, "ZV_NextPrev2.png", {s.width - kSubArrowInset, s.height / 2}, kArrowZ);
+        next->setFlippedX(true);
+        next->setOpacity(kEnabled);
+        subNextArrows.pushBack(next);
+
+        const Category& cat = kCategoryTable[c];
+        for (int j = 0; j < cat.items; ++j) {
+            Sprite* item =
+                addSprite(panel, engine::format("MV_ThumbItem_%d_%d.png", cat.k, j + 1),
+                          {kFirstItemX + kSlotStep * float(j % kSlots), s.height / 2}, kButtonZ);
+            if (j >= kSlots) item->setScale(0);
+            itemButtons[c].pushBack(item);
+        }
+        panel->setScale(0);
+        panel->setTag(1);
+    }
+    // The first background and the first nail shape are in use when the view opens.
+    itemButtons[0][0]->setColor(kChosen);
+    itemButtons[1][0]->setColor(kChosen);
+}
+
+void MainView::pageCategories(bool forward) {
+    Sprite* b[5];
+    for (size_t i = 0; i < 5; ++i) b[i] = categoryButtons[i];
+    const Vec2 at[5] = {b[0]->position(), b[1]->position(), b[2]->position(), b[3]->position(),
+                        b[4]->position()};
+    (forward ? mainNextArrow : mainPrevArrow)->setOpacity(kDisabled);
+    (forward ? mainPrevArrow : mainNextArrow)->setOpacity(kEnabled);
+    Sprite* leaving = forward ? b[0] : b[4];
+    Sprite* coming = forward ? b[4] : b[0];
+    leaving->runAction(engine::ScaleTo::create(kHideSeconds, 0));
+    for (int i = 1; i <= 3; ++i) b[i]->runAction(slideTo(at[forward ? i - 1 : i + 1]));
+    coming->runAction(engine::Sequence::create(
+        {engine::Delay::create(kShowWait), engine::ScaleTo::create(kShowSeconds, 1)}));
+}
+
+void MainView::openSubPanel(int c) {
+    currentCategory = c;
+    for (Sprite* button : categoryButtons) button->setColor(kWhite);
+    for (size_t e = 0; e < subPanels.size(); ++e) {
+        Sprite* panel = subPanels[e];
+        if (int(e) == c) {
+            panel->setScaleX(1); // unfolds upwards from its bottom edge
+            panel->runAction(engine::ScaleTo::create(kFoldSeconds, 1));
+        } else {
+            panel->runAction(fold());
+        }
+    }
+    Sprite* tapped = categoryButtons[size_t(c)];
+    TapEffect(tapped);
+    tapped->setColor(kChosen);
+}
+
+void MainView::closeSubPanels() {
+    currentCategory = kClosedCategory;
+    for (Sprite* button : categoryButtons) button->setColor(kWhite);
+    for (Sprite* panel : subPanels) panel->runAction(fold());
+}
+
+void MainView::pageItems(int c, bool forward) {
+    const size_t ci = size_t(c);
+    Sprite* panel = subPanels[ci];
+    Sprite* prev = subPrevArrows[ci];
+    Sprite* next = subNextArrows[ci];
+    prev->setOpacity(kEnabled);
+    next->setOpacity(kEnabled);
+    int p = panel->tag();
+    const int last = kCategoryTable[ci].pages;
+    if (forward) {
+        if (++p >= last) {
+            p = last;
+            next->setOpacity(kDisabled);
+        }
+    } else if (--p <= 1) {
+        p = 1;
+        prev->setOpacity(kDisabled);
+    }
+    panel->setTag(p);
+    // Both scale-tos run on the page's buttons; the later one wins, so they end at 1.
+    for (size_t j = 0; j < itemButtons[ci].size(); ++j) {
+        Sprite* item = itemButtons[ci][j];
+        item->runAction(engine::ScaleTo::create(kItemPageSeconds, 0));
+        if (int(j) >= kSlots * (p - 1) && int(j) < kSlots * p)
+            item->runAction(engine::ScaleTo::create(kItemPageSeconds, 1));
+    }
+}

@@ -1,0 +1,134 @@
+// Touches in their fixed order (nails, category strip, open item panel, the area above the
+// panels, free decorations), dragging decorations, and the back key.
+#include "game/decoration/main_view.h"
+
+#include <algorithm>
+
+#include "engine/input.h"
+#include "engine/sprite.h"
+#include "game/app/globals.h"
+#include "game/app/helpers.h"
+#include "game/overlays/home_confirm_popup.h"
+
+using engine::Sprite;
+using engine::Vec2;
+
+namespace {
+constexpr float kTapHoldSeconds = 0.5f;        // arrows, categories and items
+constexpr float kCloseAboveY = 333;            // a tap above the panels closes the open item panel
+constexpr int kRemovableCategories[] = {2, 3}; // a selected item of these comes off again
+
+bool isEnabled(const Sprite* arrow) {
+    return arrow->opacity() == MainView::kArrowEnabled;
+}
+} // namespace
+
+int MainView::nailAt(Vec2 point) const {
+    const Vec2 world = convertToWorldSpace(point);
+    for (int i = 0; i < kNails; ++i)
+        if (kNailHitRect.containsPoint(nailBackParts[size_t(i)]->convertToNodeSpace(world)))
+            return i;
+    return -1;
+}
+
+// TODO(zoom editor): create the editor with (nail, nailShape), add it at kZoomViewZ with tag
+// 12345 (kZoomViewTag) and call setNailView(editedNail, nailShape) on it.
+void MainView::openZoomEditor(int nail) {
+    TapButton();
+    editedNail = nail;
+}
+
+bool MainView::onTouchBegan(engine::Touch*, engine::Event*) {
+    if (_isZoomViewOpen || getChildByTag(kConfirmPopupTag)) return false;
+
+    if (int nail = nailAt(touchPoint); nail >= 0) {
+        openZoomEditor(nail);
+        return true;
+    }
+
+    bool arrowTapped = false;
+    for (Sprite* arrow : {mainPrevArrow, mainNextArrow}) {
+        if (!isEnabled(arrow) || !hitTestThroughParent(arrow)) continue;
+        TapButton();
+        HoldTouchOFF(kTapHoldSeconds);
+        pageCategories(arrow == mainNextArrow);
+        arrowTapped = true;
+        break;
+    }
+    if (!arrowTapped) {
+        for (size_t c = 0; c < categoryButtons.size(); ++c) {
+            if (int(c) == currentCategory || !hitTestThroughParent(categoryButtons[c])) continue;
+            TapButton();
+            HoldTouchOFF(kTapHoldSeconds);
+            openSubPanel(int(c));
+            return true;
+        }
+    }
+
+    if (currentCategory >= 0 && currentCategory < kCategories && touchItems(currentCategory))
+        return true;
+
+    if (touchPoint.y > kCloseAboveY) closeSubPanels();
+
+    // Of overlapping decorations the one added last is dragged.
+    draggedDecoration = nullptr;
+    for (int tag = kFirstDecorationTag; tag < nextDecorationTag; ++tag) {
+        engine::Node* decoration = getChildByTag(tag);
+        if (decoration && hitTest(decoration)) {
+            TapButton();
+            draggedDecoration = decoration;
+        }
+    }
+    return true;
+}
+
+bool MainView::touchItems(int c) {
+    const size_t ci = size_t(c);
+    for (Sprite* arrow : {subPrevArrows[ci], subNextArrows[ci]}) {
+        if (!isEnabled(arrow) || !hitTestThroughParent(arrow)) continue;
+        TapButton();
+        HoldTouchOFF(kTapHoldSeconds);
+        pageItems(c, arrow == subNextArrows[ci]);
+        return false;
+    }
+    const engine::RefList<Sprite>& items = itemButtons[ci];
+    for (size_t j = 0; j < items.size(); ++j) {
+        if (!hitTestThroughParent(items[j])) continue;
+        if (items[j]->color().r == kPlainTint.r) {
+            TapItem();
+            HoldTouchOFF(kTapHoldSeconds);
+            for (Sprite* item : items) item->setColor(kPlainTint);
+            TapEffect(items[j]);
+            items[j]->setColor(kChosenTint);
+            subPanelAction(int(j));
+        } else if (std::find(std::begin(kRemovableCategories), std::end(kRemovableCategories), c) !=
+                   std::end(kRemovableCategories)) {
+            TapItem();
+            HoldTouchOFF(kTapHoldSeconds);
+            takeOffItem(c, int(j));
+        }
+        return true;
+    }
+    return false;
+}
+
+void MainView::onTouchMoved(engine::Touch*, engine::Event*) {
+    if (draggedDecoration) draggedDecoration->setPosition(touchPoint);
+}
+
+// The debug line follows from the screen pattern (uncounted: this view's lines all carry 0).
+void MainView::onTouchEnded(engine::Touch*, engine::Event*) {
+    draggedDecoration = nullptr;
+}
+
+void MainView::onTouchCancelled(engine::Touch* touch, engine::Event* event) {
+    onTouchEnded(touch, event);
+}
+
+engine::Node* MainView::backKeyGuard() {
+    return background;
+}
+
+void MainView::onBackKey() {
+    addChild(HomeConfirmPopup::create(), kHomePopupZ, kConfirmPopupTag);
+}
