@@ -289,12 +289,12 @@ bool drawSpaArt(const Asset& a, Canvas& cv) {
              withAlpha(pal::white, 0.9f));
         return true;
     }
-    case Art::Drop: {
-        const float r = a.size.w / 2.0f - 3;
-        auto drop = cone({centre.x, r + 3}, {centre.x, a.size.h - 4.0f}, r, 1.5f);
-        filled(cv, drop, vertical(0, darken(pal::aqua, 0.1f), float(a.size.h), pal::aquaLight),
-               2.5f, pal::ink, false);
-        fill(cv, ellipse({centre.x - r * 0.35f, r + 6}, r * 0.22f, r * 0.4f),
+    case Art::Drop: { // shown at 0.2: drawn five times larger than it is seen
+        const float r = a.size.w / 2.0f - 8, line = a.size.w / 20.0f;
+        auto drop = cone({centre.x, r + 8}, {centre.x, a.size.h - 10.0f}, r, 4);
+        filled(cv, drop, vertical(0, darken(pal::aqua, 0.15f), float(a.size.h), pal::aquaLight),
+               line, pal::ink, false);
+        fill(cv, ellipse({centre.x - r * 0.35f, r + 20}, r * 0.2f, r * 0.38f),
              withAlpha(pal::white, 0.85f));
         return true;
     }

@@ -10,7 +10,7 @@
 namespace assetgen {
 namespace {
 
-constexpr int kSrcAlpha = 0x302, kOneMinusSrcAlpha = 0x303, kOne = 1;
+constexpr int kSrcAlpha = 0x302, kOneMinusSrcAlpha = 0x303;
 
 struct Emitter {
     int maxParticles;
@@ -26,86 +26,21 @@ struct Emitter {
 };
 
 // Sparkles, a big upward burst of stars and a spray of water, in kParticleNames order.
+// clang-format off
 const Emitter kEmitters[3] = {
-    {40,
-     0.35f,
-     0.9f,
-     0.3f,
-     90,
-     180,
-     160,
-     60,
-     0,
-     -150,
-     30,
-     30,
-     34,
-     12,
-     8,
-     4,
-     {1, 0.95f, 0.6f, 1},
-     {0, 0.05f, 0.3f, 0},
-     {1, 0.6f, 0.9f, 0},
-     {0, 0, 0, 0},
-     0,
-     180,
-     180,
-     180,
-     kSrcAlpha,
-     kOne},
-    {400,
-     0.6f,
-     2.0f,
-     0.6f,
-     90,
-     35,
-     800,
-     250,
-     0,
-     -450,
-     220,
-     10,
-     44,
-     16,
-     16,
-     8,
-     {1, 0.5f, 0.75f, 1},
-     {0, 0.5f, 0.25f, 0},
-     {1, 1, 1, 0},
-     {0, 0, 0, 0},
-     0,
-     360,
-     360,
-     360,
-     kSrcAlpha,
-     kOne},
-    {160,
-     -1,
-     0.6f,
-     0.15f,
-     225,
-     70,
-     250,
-     100,
-     -500,
-     -500,
-     20,
-     20,
-     10,
-     4,
-     6,
-     2,
-     {0.55f, 0.8f, 1, 0.9f},
-     {0.1f, 0.1f, 0, 0.1f},
-     {0.7f, 0.9f, 1, 0.2f},
-     {0, 0, 0, 0},
-     0,
-     0,
-     0,
-     0,
-     kSrcAlpha,
-     kOneMinusSrcAlpha},
+    // max, duration, life (var), angle (var), speed (var), gravity, position var,
+    // start size (var), end size (var), colours, spin, blend
+    {40, 0.35f, 0.9f, 0.3f, 90, 180, 160, 60, 0, -150, 30, 30, 34, 12, 8, 4,
+     {1, 0.85f, 0.4f, 1}, {0, 0.1f, 0.3f, 0}, {1, 0.55f, 0.85f, 0}, {0, 0, 0, 0},
+     0, 180, 180, 180, kSrcAlpha, kOneMinusSrcAlpha},
+    {400, 0.6f, 2.0f, 0.6f, 90, 35, 800, 250, 0, -450, 220, 10, 44, 16, 16, 8,
+     {1, 0.45f, 0.7f, 1}, {0, 0.45f, 0.3f, 0}, {1, 0.9f, 0.5f, 0}, {0, 0, 0, 0},
+     0, 360, 360, 360, kSrcAlpha, kOneMinusSrcAlpha},
+    {160, -1, 0.6f, 0.15f, 225, 70, 250, 100, -500, -500, 20, 20, 10, 4, 6, 2,
+     {0.3f, 0.62f, 1, 1}, {0.05f, 0.1f, 0, 0}, {0.55f, 0.82f, 1, 0.35f}, {0, 0, 0, 0},
+     0, 0, 0, 0, kSrcAlpha, kOneMinusSrcAlpha},
 };
+// clang-format on
 
 std::string real(float v) {
     char b[32];
