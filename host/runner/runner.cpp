@@ -29,7 +29,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 namespace runner {
 namespace {
@@ -39,7 +38,6 @@ using engine::platform::Event;
 using engine::platform::EventKind;
 
 constexpr const char* kTitle = "Nail Spa";
-constexpr double kFrame = 1.0 / kFramesPerSecond;
 // Headless without a script: long enough to see the first screens.
 constexpr int64_t kUnscriptedHeadlessFrames = 10 * kFramesPerSecond;
 
@@ -99,7 +97,11 @@ private:
 
 void Session::setUp() {
     bool headless = options_.headless;
+#if NAILSPA_RUNNER_HAVE_SDL
     platform_ = headless ? engine::platform::createHeadless() : engine::platform::createWindow();
+#else
+    platform_ = headless ? engine::platform::createHeadless() : nullptr;
+#endif
     std::string error;
     if (!platform_ || !platform_->open(options_.width, options_.height, kTitle, error))
         fail(kFailure, error.empty() ? "no window back end in this build: use --headless" : error);
