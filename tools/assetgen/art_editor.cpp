@@ -43,11 +43,12 @@ void finger(Canvas& cv) {
 void pillow(Canvas& cv, Vec c) {
     const Vec half = c - Vec{14, 14};
     auto p = shape(
-        [=](Vec q) { // puffy: a rounded box whose edges bulge between the corners
+        [=](Vec q) { // puffy: the edges bulge out between pinched corners
             const Vec d = q - c;
-            const float bulge = 14 * std::cos(d.x / half.x * kPi / 2) * (d.y > 0 ? 1 : 1) +
-                                14 * std::cos(d.y / half.y * kPi / 2);
-            return roundBox(c, half - Vec{16, 16}, 90)(q) - bulge * 0.5f;
+            const float bulge =
+                40 * std::max(std::cos(std::clamp(d.x / half.x, -1.0f, 1.0f) * kPi / 2),
+                              std::cos(std::clamp(d.y / half.y, -1.0f, 1.0f) * kPi / 2));
+            return roundBox(c, half - Vec{40, 40}, 30)(q) - bulge;
         },
         grow(boxAround(c, half.x, half.y), 10));
     fill(cv, moved(p, Vec{0, -12}), withAlpha(pal::ink, 0.25f), 20);
@@ -57,9 +58,19 @@ void pillow(Canvas& cv, Vec c) {
             mix(pal::lavenderLight, pal::white, 0.35f + 0.3f * valueNoise(q, 80, 21));
         return mix(base, pal::lavender, smoothstep(-60, 0, d) * 0.6f);
     });
-    fill(cv, outline(inflate(p, -26), 3), withAlpha(pal::lavender, 0.8f));
-    for (Vec t : {Vec{-180, 150}, Vec{180, 150}, Vec{-180, -150}, Vec{180, -150}, Vec{0, 0}})
-        fill(cv, circle(c + t, 7), withAlpha(pal::lavender, 0.9f));
+    auto seam = outline(inflate(p, -28), 3);
+    fill(cv,
+         shape([=](Vec q) { return seam(q) + (std::sin((q.x + q.y) * 0.3f) > 0 ? 0.0f : 9.0f); },
+               seam.box),
+         withAlpha(pal::lavender, 0.9f));
+    for (Vec t : {Vec{-150, 130}, Vec{150, 130}, Vec{-150, -130}, Vec{150, -130}, Vec{0, 0}}) {
+        fill(cv, circle(c + t, 9), withAlpha(pal::lavender, 0.9f));
+        for (int k = 0; k < 4; ++k) // the quilting pulls the cloth into the tuft
+            fill(cv,
+                 capsule(c + t + rotateCw(Vec{0, 12}, 45.0f + 90 * k),
+                         c + t + rotateCw(Vec{0, 30}, 45.0f + 90 * k), 1.5f),
+                 withAlpha(pal::lavender, 0.6f));
+    }
     fill(cv, outline(p, 4), pal::ink);
 }
 
