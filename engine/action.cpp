@@ -108,7 +108,8 @@ void Sequence::update(double t) {
             a->start(target_);
             currentStarted_ = true;
         }
-        if (t >= 1 || e + kEpsilon >= ends_[next_]) {
+        // Parts of duration 0 finish when reached, also while an easing runs t below 0.
+        if (t >= 1 || a->duration() <= 0 || e + kEpsilon >= ends_[next_]) {
             a->update(1);
             a->stop();
             currentStarted_ = false;

@@ -209,7 +209,7 @@ void Scheduler::stepTimers(float dtIn) {
                 // Safe even if the callback unschedules it: dead timers are erased only when
                 // this clock is no longer busy.
                 t->fn(since);
-                if (threshold <= 0) break; // every-frame timers fire once per frame
+                if (t->interval <= 0) break; // every-frame timers fire once per frame
             }
         }
         --c->busy;

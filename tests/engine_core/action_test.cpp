@@ -62,6 +62,13 @@ TEST_F(Actions, MoveJumpAndScaleAtHalfTime) {
          },
          {-8.76975f, 0},
          {100, 0}},
+        {"eased sequence starting with an instant part",
+         []() -> Action* {
+             return EaseBackIn::create(
+                 Sequence::create({MoveTo::create(0, {100, 0}), MoveTo::create(1, {0, 0})}));
+         },
+         {108.76975f, 0},
+         {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,6 +41,13 @@ TEST_F(Time, RepeatingTimerWithFirstDelayAndCount) {
     driver.steps(10);
     EXPECT_EQ(u->updates, 10);
     EXPECT_EQ(frames, 10);
+
+    // A first delay, then every frame: one call per frame, also in the frame the delay ends.
+    std::vector<uint64_t> late;
+    const uint64_t start = driver.frames();
+    u->schedule([&](float) { late.push_back(driver.frames() + 1 - start); }, "late", 0, 2, 0.1f);
+    driver.steps(10);
+    EXPECT_EQ(late, (std::vector<uint64_t>{6, 7, 8}));
 }
 
 // The screens' input hold: off now, back on `seconds` after the latest call.
