@@ -130,6 +130,48 @@ TEST(AssetGeometry, SpaNailLayersLineUpAtTheNailPoints) {
     }
 }
 
+TEST(AssetGeometry, FramesShareOneSizeAndShowThePhotoWithoutAGap) {
+    // the photo, a W x H picture at 0.9, is centred on the frame below it
+    const float hx = W * 0.9f / 2, hy = H * 0.9f / 2;
+    const Placed first = place("Frame_1.png", 0, 0, 0, 0);
+    for (const char* name : {"Frame_1.png", "Frame_2.png", "Frame_3.png"}) {
+        const Placed f = place(name, 0, 0, 0, 0);
+        EXPECT_EQ(f.img.width, first.img.width) << name;
+        EXPECT_EQ(f.img.height, first.img.height) << name;
+        EXPECT_GT(f.img.width, W * 0.9f) << name;
+        EXPECT_GT(f.img.height, H * 0.9f) << name;
+        const float cx = f.img.width / 2.0f, cy = f.img.height / 2.0f;
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                EXPECT_EQ(f.alphaAt(cx + sx * (hx - 20), cy + sy * (hy - 20)), 0)
+                    << name << ": photo hidden";
+                EXPECT_GT(f.alphaAt(cx + sx * (hx - 1), cy), 200) << name << ": gap at the side";
+                EXPECT_GT(f.alphaAt(cx, cy + sy * (hy - 1)), 200)
+                    << name << ": gap at the top or bottom";
+            }
+        EXPECT_EQ(f.alphaAt(cx, cy), 0) << name;
+    }
+}
+
+TEST(AssetGeometry, PointingHintsPointAtTheirAnchors) {
+    struct Hint {
+        const char* name;
+        float ax, ay;
+    };
+    for (const Hint& h : {Hint{"btnTapHear.png", 0.695f, 0.047f}, Hint{"HandHint.png", 0, 1}}) {
+        const Placed p = place(h.name, 0, 0, h.ax, h.ay);
+        int best = 0; // the fingertip lies within 10 units of the anchor
+        for (int dy = -10; dy <= 10; ++dy)
+            for (int dx = -10; dx <= 10; ++dx)
+                if (dx * dx + dy * dy <= 100)
+                    best = std::max(best, p.alphaAt(dx + 0.5f, dy + 0.5f));
+        EXPECT_GT(best, 200) << h.name;
+        // and the picture is mostly elsewhere: the anchor is the tip, not the middle of a blob
+        EXPECT_EQ(p.alphaAt(h.ax > 0.5f ? 30.0f : -30.0f, h.ay < 0.5f ? -30.0f : 30.0f), 0)
+            << h.name;
+    }
+}
+
 TEST(AssetGeometry, SwatchesShowTheEditorColoursInOrder) {
     using namespace assetgen::geo;
     for (int set = 1; set <= 2; ++set)
