@@ -33,7 +33,8 @@ bool parseFloat(const char* s, float& out) {
     char* end = nullptr;
     errno = 0;
     float v = std::strtof(s, &end);
-    if (end == s || *end != '\0' || errno == ERANGE) return false;
+    // Underflow also sets ERANGE, yet a tiny (subnormal) value is what flush() wrote.
+    if (end == s || *end != '\0' || (errno == ERANGE && std::isinf(v))) return false;
     out = v;
     return true;
 }

@@ -3,6 +3,8 @@
 
 #include "media_test_support.h"
 
+#include <cmath>
+
 using namespace engine;
 using media_test::Scratch;
 
@@ -57,6 +59,8 @@ TEST_F(SettingsStore, TypedValuesSurviveFlushAndLoad) {
     Settings s(dir + "settings.xml");
     s.setFloat("AdScaleRatio", 1.0f);
     s.setFloat("third", 1.0f / 3.0f);
+    s.setFloat("subnormal", 1e-40f);
+    s.setFloat("infinite", -INFINITY);
     s.setInt("count", -42);
     s.setBool("on", true);
     s.setString("name", "a <b> & \"c\"\n\r\t\x01 é");
@@ -66,9 +70,11 @@ TEST_F(SettingsStore, TypedValuesSurviveFlushAndLoad) {
 
     Settings back(dir + "settings.xml");
     ASSERT_TRUE(back.load());
-    EXPECT_EQ(back.size(), 6u);
+    EXPECT_EQ(back.size(), 8u);
     EXPECT_EQ(back.getFloat("AdScaleRatio"), 1.0f);
     EXPECT_EQ(back.getFloat("third"), 1.0f / 3.0f); // exact round trip
+    EXPECT_EQ(back.getFloat("subnormal"), 1e-40f);
+    EXPECT_EQ(back.getFloat("infinite"), -INFINITY);
     EXPECT_EQ(back.getInt("count"), -42);
     EXPECT_TRUE(back.getBool("on"));
     EXPECT_EQ(back.getString("name"), "a <b> & \"c\"\n\r\t\x01 é");
@@ -99,6 +105,7 @@ TEST_F(SettingsStore, CorruptFileStartsEmptyAndNextFlushRepairsIt) {
         "<other/>",                                              // wrong root
         "<settings><float key=\"x\">one</float></settings>",     // malformed number
         "<settings><int key=\"x\">99999999999</int></settings>", // out of range
+        "<settings><float key=\"x\">1e99</float></settings>",    // out of range
         "<settings><float>1</float></settings>",                 // no key
         "<settings><colour key=\"x\">1</colour></settings>",     // unknown type
     };
