@@ -1,0 +1,35 @@
+# Plays SCRIPT headless in WORK with the runner options OPTIONS, then checks the trace: the scene
+# changes must be CHANGES, and every entry of LINES must appear. For each "FILE=TEXT" of DUMPS,
+# the first line of the dump FILE must contain TEXT. Lists are separated by "|".
+foreach(list CHANGES LINES DUMPS)
+  string(REPLACE "|" ";" ${list} "${${list}}")
+endforeach()
+file(MAKE_DIRECTORY ${WORK})
+separate_arguments(options UNIX_COMMAND "${OPTIONS}")
+execute_process(
+  COMMAND ${RUNNER} --headless --trace --script ${SCRIPT} --writable ${WORK}/writable ${options}
+  WORKING_DIRECTORY ${WORK}
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+file(WRITE ${WORK}/trace.txt "${out}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "runner failed (${rc}): ${err}")
+endif()
+string(REGEX MATCHALL "replace [A-Za-z]+ [0-9.]+" changes "${out}")
+if(NOT changes STREQUAL CHANGES)
+  message(FATAL_ERROR "scene changes: '${changes}', want '${CHANGES}' (trace in ${WORK}/trace.txt)")
+endif()
+foreach(line IN LISTS LINES)
+  string(FIND "${out}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "no '${line}' in the trace (${WORK}/trace.txt)")
+  endif()
+endforeach()
+foreach(dump IN LISTS DUMPS)
+  string(REGEX REPLACE "=.*" "" file "${dump}")
+  string(REGEX REPLACE "^[^=]*=" "" text "${dump}")
+  file(STRINGS ${WORK}/${file} first LIMIT_COUNT 1)
+  string(FIND "${first}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${file} starts '${first}', want '${text}'")
+  endif()
+endforeach()
