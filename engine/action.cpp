@@ -108,8 +108,11 @@ void Sequence::update(double t) {
             a->start(target_);
             currentStarted_ = true;
         }
-        // Parts of duration 0 finish when reached, also while an easing runs t below 0.
-        if (t >= 1 || a->duration() <= 0 || e + kEpsilon >= ends_[next_]) {
+        // Parts of duration 0 finish when reached, also while an easing runs t below 0. The
+        // last part follows an eased t past 1 (the overshoot) and finishes with the final step,
+        // which passes exactly 1.
+        bool last = next_ + 1 == actions_.size();
+        if (t == 1 || a->duration() <= 0 || (!last && e + kEpsilon >= ends_[next_])) {
             a->update(1);
             a->stop();
             currentStarted_ = false;

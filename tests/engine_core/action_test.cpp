@@ -62,6 +62,13 @@ TEST_F(Actions, MoveJumpAndScaleAtHalfTime) {
          },
          {-8.76975f, 0},
          {100, 0}},
+        {"eased sequence overshoots in its last part",
+         []() -> Action* {
+             return EaseBackOut::create(
+                 Sequence::create({MoveTo::create(0.5f, {50, 0}), MoveTo::create(0.5f, {100, 0})}));
+         },
+         {108.76975f, 0},
+         {100, 0}},
         {"eased sequence starting with an instant part",
          []() -> Action* {
              return EaseBackIn::create(
