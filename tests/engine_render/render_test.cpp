@@ -89,6 +89,14 @@ TEST_F(Render, TintTimesOpacityOnPremultipliedTexel) {
     s->setOpacity(128);
     // texel * (r*o, g*o, b*o, o) / 255^2
     expectNear(at(render(s, 1, 1)->texture(), 0, 0), {100, 25, 0, 100}, 1, "modulated");
+
+    // Neither passes to children: a child of that sprite draws its own picture unchanged.
+    Sprite* child = Sprite::createWithTexture(picture(1, 1, {{200, 100, 50, 200}}));
+    child->setPosition(0.5f, 0.5f);
+    s->addChild(child);
+    s->setOpacity(0);
+    expectNear(at(render(s, 1, 1)->texture(), 0, 0), {200, 100, 50, 200}, 0, "child");
+    s->removeAllChildren();
 }
 
 TEST_F(Render, FlipsMirrorInsideTheBoxAndRotationIsClockwise) {
