@@ -285,6 +285,27 @@ TEST_F(DecorationTest, NailArtAndNailShapeExcludeEachOther) {
     EXPECT_TRUE(chosen(mv->itemButtons[1][0]));
 }
 
+// A background picked while the art is on redraws the cut-out without holes (the masks are off);
+// taking the art off redraws it with them, or the nails would stay hidden.
+TEST_F(DecorationTest, TakingTheArtOffBringsTheHolesBack) {
+    ready();
+    auto holeAtNail = [&](int i) {
+        const engine::Image m = mv->maskTexture->image();
+        const Vec2 p = nailCentre(mv, i);
+        return m.rgba[(size_t(m.height - 1 - int(p.y)) * size_t(m.width) + size_t(p.x)) * 4 + 3] ==
+               0;
+    };
+    EXPECT_TRUE(holeAtNail(2));
+    pick(3, 0);
+    pick(0, 1);
+    driver.advance(1.0);
+    EXPECT_FALSE(holeAtNail(2));
+    tapCategory(3);
+    tapItem(3, 0);
+    driver.advance(1.0);
+    for (int i = 0; i < MainView::kNails; ++i) EXPECT_TRUE(holeAtNail(i)) << i;
+}
+
 TEST_F(DecorationTest, OverlayOnAndOff) {
     ready();
     pick(2, 3);
