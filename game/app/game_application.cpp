@@ -29,6 +29,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     engine::Director& director = engine::Director::instance();
     if (!director.view()) director.setView(engine::View::create(kViewName));
     isIphone5 = true;
+    startWithSoundOn();
     director.setDisplayStats(false);
     director.setProjection(engine::Projection::TwoD);
     director.setAnimationInterval(kFrameInterval);
@@ -39,6 +40,15 @@ bool GameApplication::applicationDidFinishLaunching() {
     engine::settings().flush();
     director.runScene(SplashScreen::createScene());
     return true;
+}
+
+// Music is not saved, so a launch always starts with sound on, also when the process lived
+// through an earlier launch in which the player switched it off.
+void GameApplication::startWithSoundOn() {
+    Music = 1;
+    if (engine::backgroundMusicVolume() != kFullVolume)
+        engine::setBackgroundMusicVolume(kFullVolume);
+    if (engine::effectsVolume() != kFullVolume) engine::setEffectsVolume(kFullVolume);
 }
 
 void GameApplication::applicationDidEnterBackground() {

@@ -15,8 +15,8 @@ public:
     ~GameApplication() override = default;
 
 private:
-    // View, tall-screen flag, frame interval, design resolution, the "AdScaleRatio" setting,
-    // then the splash scene. Always succeeds.
+    // View, tall-screen flag, sound on, frame interval, design resolution, the "AdScaleRatio"
+    // setting, then the splash scene. Always succeeds.
     bool applicationDidFinishLaunching() override;
     // Pauses the director and silences music and effects.
     void applicationDidEnterBackground() override;
@@ -24,4 +24,6 @@ private:
     void applicationWillEnterForeground() override;
     // RGBA 8-8-8-8, depth 24, stencil 8.
     void initContextAttributes() override;
+    // Music 1 and both volumes full.
+    void startWithSoundOn();
 };

@@ -95,6 +95,9 @@ TEST_F(AppFrame, LaunchSetsUpTheDesignSizeForEitherWindowShape) {
         engine::Director::instance().reset();
         delete engine::Application::instance();
         engine::HeadlessDriver driver(c.window);
+        Music = 0; // switched off during an earlier launch of the same process
+        engine::setBackgroundMusicVolume(0);
+        engine::setEffectsVolume(0);
         ASSERT_TRUE(launch());
 
         engine::Director& director = engine::Director::instance();
@@ -104,6 +107,8 @@ TEST_F(AppFrame, LaunchSetsUpTheDesignSizeForEitherWindowShape) {
         EXPECT_FALSE(director.displayStats());
         EXPECT_TRUE(isIphone5);
         EXPECT_EQ(Music, 1);
+        EXPECT_EQ(engine::backgroundMusicVolume(), 1.0f);
+        EXPECT_EQ(engine::effectsVolume(), 1.0f);
         EXPECT_EQ(engine::Application::contextAttributes().depth, 24);
         EXPECT_EQ(engine::Application::contextAttributes().stencil, 8);
 
