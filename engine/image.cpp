@@ -53,6 +53,9 @@ bool decodePng(const uint8_t* data, size_t size, Image& out, std::string& error)
         return false;
     }
     img.format = PNG_FORMAT_RGBA;
+    // 16-bit files without gamma information are sRGB like every other picture (libpng would
+    // take them for linear light and brighten them).
+    img.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(img));
     if (!png_image_finish_read(&img, nullptr, pixels.data(), 0, nullptr)) {
         error = std::string("corrupt or truncated PNG: ") + img.message;

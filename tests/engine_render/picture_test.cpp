@@ -11,6 +11,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,29 @@ std::vector<uint8_t> pngHeaderOnly(uint32_t w, uint32_t h) {
     return out;
 }
 
+// A 16-bit RGBA PNG of one pixel with no gamma chunk, as many tools write them.
+std::vector<uint8_t> png16Of(std::array<uint16_t, 4> rgba) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> c(type, type + 4);
+        c.insert(c.end(), data.begin(), data.end());
+        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(data.size() >> s));
+        out.insert(out.end(), c.begin(), c.end());
+        uint32_t crc = uint32_t(crc32(0, c.data(), uInt(c.size())));
+        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(crc >> s));
+    };
+    chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 16, 6, 0, 0, 0});
+    std::vector<uint8_t> raw = {0}; // filter: none
+    for (uint16_t v : rgba) raw.insert(raw.end(), {uint8_t(v >> 8), uint8_t(v)});
+    std::vector<uint8_t> z(compressBound(uLong(raw.size())));
+    uLongf n = uLongf(z.size());
+    EXPECT_EQ(compress(z.data(), &n, raw.data(), uLong(raw.size())), Z_OK);
+    z.resize(n);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return out;
+}
+
 class Pictures : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -132,6 +156,7 @@ TEST_F(Pictures, DecodesEveryKindPremultiplied) {
          {64, 0, 0, 64},
          1},
         {"opaque.jpg", jpegOf(8, 8, 250, 10, 10), {250, 10, 10, 255}, 6},
+        {"rgba16.png", png16Of({0x8080, 0x4040, 0xffff, 0x8080}), {64, 32, 128, 128}, 1},
     };
     for (const Case& c : cases) {
         Texture* t = Texture::createFromFile(write(c.name, c.bytes));
