@@ -206,11 +206,9 @@ void MainView::update(float) {
     setScale(1);
     engine::flushRenderer();
     maskTexture->beginWithClear(0, 0, 0, 0);
-    for (engine::Node* n :
-         {static_cast<engine::Node*>(background), static_cast<engine::Node*>(leftHand),
-          static_cast<engine::Node*>(rightHand), static_cast<engine::Node*>(leftNailMask),
-          static_cast<engine::Node*>(rightNailMask)})
-        maskTexture->drawNode(n);
+    // The masks come last: they erase the nail outlines from what the others drew.
+    engine::Node* const layers[] = {background, leftHand, rightHand, leftNailMask, rightNailMask};
+    for (engine::Node* n : layers) maskTexture->drawNode(n);
     maskTexture->end();
     engine::flushRenderer();
     // Back to the squash of the layout rule, on whichever axis it put it.

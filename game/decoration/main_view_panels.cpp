@@ -111,16 +111,19 @@ void MainView::createSubPanel() {
 }
 
 void MainView::pageCategories(bool forward) {
-    Sprite* b[5];
-    for (size_t i = 0; i < 5; ++i) b[i] = categoryButtons[i];
-    const Vec2 at[5] = {b[0]->position(), b[1]->position(), b[2]->position(), b[3]->position(),
-                        b[4]->position()};
+    // Slots are those of the buttons at the moment of the tap.
+    std::array<Sprite*, kCategories> b{};
+    std::array<Vec2, kCategories> at{};
+    for (size_t i = 0; i < b.size(); ++i) {
+        b[i] = categoryButtons[i];
+        at[i] = b[i]->position();
+    }
     (forward ? mainNextArrow : mainPrevArrow)->setOpacity(kDisabled);
     (forward ? mainPrevArrow : mainNextArrow)->setOpacity(kEnabled);
-    Sprite* leaving = forward ? b[0] : b[4];
-    Sprite* coming = forward ? b[4] : b[0];
+    Sprite* leaving = forward ? b.front() : b.back();
+    Sprite* coming = forward ? b.back() : b.front();
     leaving->runAction(engine::ScaleTo::create(kHideSeconds, 0));
-    for (int i = 1; i <= 3; ++i) b[i]->runAction(slideTo(at[forward ? i - 1 : i + 1]));
+    for (size_t i = 1; i <= 3; ++i) b[i]->runAction(slideTo(at[forward ? i - 1 : i + 1]));
     coming->runAction(engine::Sequence::create(
         {engine::Delay::create(kShowWait), engine::ScaleTo::create(kShowSeconds, 1)}));
 }
