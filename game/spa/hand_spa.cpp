@@ -388,7 +388,9 @@ void HandSpa::sparklesOnCreams() {
 // --- hand-over -----------------------------------------------------------------------------
 
 void HandSpa::handOver(engine::Scene* (*sceneFactory)(), float fadeSeconds) {
-    if (handOverStarted) return;
+    // Once, and only from the running scene: after the home popup's yes has replaced it (its
+    // fade may still show the spa), a late ViewComplete would undo the player's choice.
+    if (handOverStarted || scene() != engine::Director::instance().runningScene()) return;
     handOverStarted = true;
     engine::Director::instance().replaceScene(sceneFactory(), fadeSeconds);
 }

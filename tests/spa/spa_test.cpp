@@ -5,7 +5,9 @@
 #include "engine/particles.h"
 #include "engine/render_target.h"
 #include "game/decoration/main_view.h"
+#include "game/overlays/home_confirm_popup.h"
 #include "game/screens/level_screen.h"
+#include "game/screens/main_screen.h"
 
 namespace spa_test {
 namespace {
@@ -468,6 +470,19 @@ TEST_F(SpaTest, ExactlyOneHandOverInTheFinalesLastHalfSecond) {
     driver.advance(0.2);
     EXPECT_FALSE(engine::Director::instance().isFading());
     EXPECT_EQ(engine::Director::instance().runningScene(), target);
+}
+
+TEST_F(SpaTest, HomeYesDuringTheFinaleIsNotUndoneByViewComplete) {
+    ready();
+    spa->setTool(5);
+    driver.advance(1.55); // input is back, ViewComplete is 0.45 s away
+    auto* popup = HomeConfirmPopup::create();
+    spa->addChild(popup, 150, 2373);
+    driver.advance(0.15);
+    driver.tap(popup->popupFrame->convertToWorldSpace(popup->yesButton->position()));
+    driver.advance(0.25); // the popup's fade to the title runs when ViewComplete comes
+    driver.advance(1.5);
+    EXPECT_TRUE(sceneHolds<MainScreen>(engine::Director::instance().runningScene()));
 }
 
 TEST_F(SpaTest, BackKeyTwiceLeavesOnceForTheLevelScreen) {
