@@ -60,7 +60,8 @@ protected:
     using Action::Action;
 };
 
-// Runs its actions one after another; duration = the sum. Null entries are skipped.
+// Runs its actions one after another; duration = the sum. Null entries are skipped. Under an
+// easing, progress below 0 stays in the first timed part and progress past 1 in the last one.
 class Sequence : public Action {
 public:
     static Sequence* create(std::initializer_list<Action*> actions);
