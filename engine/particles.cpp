@@ -145,9 +145,14 @@ private:
     std::map<std::string, pugi::xml_node, std::less<>> values_;
 };
 
-BlendFunc drawnBlend(int src, int dst) {
-    BlendFunc b{blendFactorFromGL(src, BlendFactor::One),
-                blendFactorFromGL(dst, BlendFactor::OneMinusSrcAlpha)};
+// A description's number as a GL constant; out of range (no int can hold it) is unknown.
+int glConstant(float v) {
+    return v >= 0 && v <= 0xffff ? int(v) : -1;
+}
+
+BlendFunc drawnBlend(float src, float dst) {
+    BlendFunc b{blendFactorFromGL(glConstant(src), BlendFactor::One),
+                blendFactorFromGL(glConstant(dst), BlendFactor::OneMinusSrcAlpha)};
     // Our colours and textures are premultiplied: multiplying by source alpha again would
     // darken them.
     if (b.src == BlendFactor::SrcAlpha) b.src = BlendFactor::One;
@@ -278,7 +283,7 @@ bool parseParticleConfig(const uint8_t* data, size_t size, ParticleConfig& out,
     c.gravity = {gravityX, gravityY};
     c.sourcePositionVar = {posVarX, posVarY};
     if (c.emissionRate == 0 && c.life > 0) c.emissionRate = float(c.maxParticles) / c.life;
-    c.blend = drawnBlend(int(blendSrc), int(blendDst));
+    c.blend = drawnBlend(blendSrc, blendDst);
 
     c.textureFileName = d.text("textureFileName");
     std::string embedded = d.text("textureImageData");

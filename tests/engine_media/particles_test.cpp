@@ -120,6 +120,33 @@ TEST_F(Particles, DescriptionWithTextureFileEmitsAndDraws) {
     EXPECT_EQ(c.color.b, 0);
 }
 
+TEST_F(Particles, BlendNumbersMapToFactors) {
+    using F = BlendFactor;
+    struct Case {
+        const char *src, *dst;
+        BlendFunc want;
+    } cases[] = {
+        {"770", "771", {F::One, F::OneMinusSrcAlpha}}, // source alpha: colour is premultiplied
+        {"0", "769", {F::Zero, F::OneMinusSrcColor}},
+        {"774", "772", {F::DstColor, F::DstAlpha}},
+        {"5", "9", {F::One, F::OneMinusSrcAlpha}},        // unknown: the defaults
+        {"1e20", "-1e30", {F::One, F::OneMinusSrcAlpha}}, // beyond any int: unknown too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.src) + " " + c.dst);
+        std::string text =
+            plist({{"maxParticles", "<integer>1</integer>"},
+                   {"blendFuncSource", "<real>" + std::string(c.src) + "</real>"},
+                   {"blendFuncDestination", "<real>" + std::string(c.dst) + "</real>"}});
+        ParticleConfig config;
+        std::string error;
+        ASSERT_TRUE(parseParticleConfig(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                        config, error))
+            << error;
+        EXPECT_EQ(config.blend, c.want);
+    }
+}
+
 TEST_F(Particles, DescriptionsAreParsedOnceAndTexturesFollowTheCache) {
     Texture* first = load("p.plist", plist(basic()))->texture();
     write("p.plist", std::string("no longer read"));
