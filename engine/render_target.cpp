@@ -101,6 +101,10 @@ void RenderTarget::clear(float r, float g, float b, float a) {
 }
 
 void RenderTarget::clear(Color4 color) {
+    if (drawing_) { // between begin and end: in order with what is being drawn
+        DrawContext(list_).clear(color);
+        return;
+    }
     flushRenderer();
     DrawList list;
     DrawContext(list).clear(color);

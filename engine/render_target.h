@@ -39,7 +39,8 @@ public:
     void end();
     bool isDrawing() const { return drawing_; }
 
-    // Sets every pixel to the colour at once (after running anything still queued).
+    // Sets every pixel to the colour at once (after running anything still queued); between
+    // begin and end it clears what was drawn so far in this pass.
     void clear(float r, float g, float b, float a);
     void clear(Color4 color);
 

@@ -228,6 +228,22 @@ TEST_F(Render, TargetShowsContentUprightAndASpriteOfItsTextureUpsideDown) {
     expectNear(at(render(fromTexture, 1, 2)->texture(), 0, 1), R, 0, "flipped sprite upright");
 }
 
+TEST_F(Render, ClearBetweenBeginAndEndWipesWhatWasDrawnBefore) {
+    Sprite* left = Sprite::createWithTexture(picture(1, 1, {{255, 0, 0, 255}}));
+    left->setPosition(0.5f, 0.5f);
+    Sprite* right = Sprite::createWithTexture(picture(1, 1, {{0, 0, 255, 255}}));
+    right->setPosition(1.5f, 0.5f);
+    RenderTarget* rt = RenderTarget::create(2, 1);
+    rt->begin();
+    rt->drawNode(left);
+    rt->clear(Color4{0, 0, 0, 0});
+    rt->drawNode(right);
+    rt->end();
+    flushRenderer();
+    EXPECT_EQ(at(rt->texture(), 0, 0), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(at(rt->texture(), 1, 0), (Px{0, 0, 255, 255}));
+}
+
 TEST_F(Render, NodeDrawnIntoTargetUsesOnlyItsOwnTransform) {
     Node* parent = Node::create();
     parent->setScale(4);
