@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -128,6 +129,31 @@ TEST(AssetGeometry, SpaNailLayersLineUpAtTheNailPoints) {
             EXPECT_GT(layer.alphaAt(x, y), 200) << "finger " << f << " layer " << k;
         }
     }
+}
+
+TEST(AssetGeometry, HandShadowFadesOutBeforeItsEdges) {
+    // the right hand's mirrored copy lies over the left hand: any edge alpha shows as a line
+    const Placed s = place("HSpa_handShadow.png", 0, 0, 0, 0);
+    const int w = s.img.width, h = s.img.height;
+    int edge = 0, inside = 0;
+    for (int i = 0; i < w; ++i)
+        for (int j = 0; j < h; ++j) {
+            const int a = s.alphaAt(i + 0.5f, j + 0.5f);
+            if (i == 0 || j == 0 || i == w - 1 || j == h - 1) edge = std::max(edge, a);
+            inside = std::max(inside, a);
+        }
+    EXPECT_EQ(edge, 0);
+    EXPECT_GT(inside, 50); // still a shadow
+}
+
+TEST(AssetGeometry, MaskBrushStampsOnItsBristlesOnBothSidesOfTheCentreLine) {
+    // The game stamps 30 units inside the right end and mirrors the picture at the centre line:
+    // held just left and just right of it, the stamp points lie w - 60 apart, which the dab
+    // must bridge or the path's points near the line can never be reached.
+    const Placed b = place("HSpa_useMaskBrush.png", 0, 0, 0, 0);
+    const Placed dab = place("brush.png", 0, 0, 0, 0);
+    EXPECT_LE(b.img.width - 60, dab.img.width);
+    EXPECT_GT(b.alphaAt(b.img.width - 30.5f, b.img.height / 2.0f), 200);
 }
 
 TEST(AssetGeometry, FramesShareOneSizeAndShowThePhotoWithoutAGap) {

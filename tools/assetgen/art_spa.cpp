@@ -65,13 +65,14 @@ void towel(Canvas& cv, Xf xf) {
 }
 
 void maskBrush(Canvas& cv, Xf xf) {
+    // Short, with the bristles around the stamp point (see kUseMaskBrush).
     const float line = 3 * xf.scale;
-    filled(cv, xf(cone({-104, 0}, {34, 0}, 9, 13)),
-           localPaint(vertical(-12, hex(0xc98a55), 12, hex(0xf0c28e)), xf), line);
-    filled(cv, xf(roundBox({46, 0}, {12, 17}, 4)),
-           localPaint(vertical(-17, pal::grey, 17, pal::white), xf), line, pal::ink, false);
-    auto bristles = xf(inflate(polygon({{58, -16}, {96, -22}, {104, 0}, {96, 22}, {58, 16}}), 4));
-    filled(cv, bristles, localPaint(Linear{{58, 0}, {106, 0}, pal::cream, pal::mint}, xf), line,
+    filled(cv, xf(cone({-42, 0}, {-4, 0}, 5, 8)),
+           localPaint(vertical(-8, hex(0xc98a55), 8, hex(0xf0c28e)), xf), line);
+    filled(cv, xf(roundBox({2, 0}, {7, 15}, 3)),
+           localPaint(vertical(-15, pal::grey, 15, pal::white), xf), line, pal::ink, false);
+    auto bristles = xf(inflate(polygon({{10, -13}, {32, -18}, {40, 0}, {32, 18}, {10, 13}}), 3));
+    filled(cv, bristles, localPaint(Linear{{10, 0}, {43, 0}, pal::cream, pal::mint}, xf), line,
            pal::ink, false);
 }
 
@@ -252,10 +253,17 @@ bool drawSpaArt(const Asset& a, Canvas& cv) {
         cv = spaCanvas();
         drawHand(cv, spaHand(), false);
         return true;
-    case Art::SpaHandShadow:
+    case Art::SpaHandShadow: {
         cv = spaCanvas();
         fill(cv, moved(handShape(spaHand()), Vec{12, -16}), withAlpha(pal::ink, 0.3f), 22);
+        // Fades out before the picture's edges: the right hand's copy lies over the left hand,
+        // where a cut-off edge would show as a hard line.
+        constexpr float kFade = 32, kClear = 8; // fade width, clear margin at the edge
+        const Vec half{kSpaHand.w / 2.0f - kClear - kFade / 2,
+                       kSpaHand.h / 2.0f - kClear - kFade / 2};
+        cv.clip(roundBox(kSpaHandAnchor, half, 0), kFade);
         return true;
+    }
     case Art::SpaHandDirt:
         cv = spaCanvas();
         handDirt(cv, spaHand());

@@ -222,10 +222,12 @@ constexpr Size kUseSoap{130, 90};          // circle of 30 around the centre
 constexpr Size kUseShower{180, 240};       // held at the bottom centre (grip (0, h/2))
 constexpr Vec kShowerSprayOffset{-25, 60}; // water leaves here (from the picture centre)
 constexpr Size kUseTowel{150, 110};
-constexpr Size kUseMaskBrush{230, 64}; // bristles 30 units inside the right end
-constexpr Size kUsePolisher{210, 64};  // working face around (w/3, h/2)
-constexpr Size kUseCutter{150, 150};   // jaws at (10, 10)
-constexpr Size kPanelIcon{150, 150};   // panel pictures of the tools
+// Mask brush: stamps 30 units inside the right end and is mirrored at the centre line, so its
+// 48-unit dab reaches across that line only while the picture is at most 108 wide.
+constexpr Size kUseMaskBrush{100, 64};
+constexpr Size kUsePolisher{210, 64}; // working face around (w/3, h/2)
+constexpr Size kUseCutter{150, 150};  // jaws at (10, 10)
+constexpr Size kPanelIcon{150, 150};  // panel pictures of the tools
 constexpr Size kSoapDish{180, 80};
 constexpr Size kMaskBowl{180, 100};
 
