@@ -1,5 +1,6 @@
-// A running HandSpa on a 768 x 1024 window with the generated asset pack, and touch helpers that
-// take points in the spa's own coordinates (the squashed screen), as its handlers see them.
+// A running HandSpa on a 768 x 1024 window (or the one a derived fixture sets) with the generated
+// asset pack, and touch helpers that take points in the spa's own coordinates (the squashed
+// screen), as its handlers see them.
 #pragma once
 
 #include "engine/director.h"
@@ -8,6 +9,7 @@
 #include "engine/random.h"
 #include "engine/sprite.h"
 #include "game/app/globals.h"
+#include "game/app/layout.h"
 #include "game/spa/hand_spa.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +32,10 @@ protected:
     void SetUp() override {
         auto& d = engine::Director::instance();
         d.reset();
-        d.setWindowSize({768, 1024});
+        d.setWindowSize(window);
+        const engine::Size design = designSize();
         engine::View* view = engine::View::create("gameView");
-        view->setDesignResolution(768, 1024, engine::ResolutionPolicy::ExactFit);
+        view->setDesignResolution(design.width, design.height, engine::ResolutionPolicy::ExactFit);
         d.setView(view);
         engine::setAssetSearchPath({NAILSPA_BINARY_DIR "/assets"});
         if (!engine::fileExists(engine::fullPathForFile("HSpa_hand.png")))
@@ -49,6 +52,8 @@ protected:
     void ready() { driver.advance(2.05); }
 
     Vec2 design(Vec2 p) const { return spa->convertToWorldSpace(p); }
+    // The line the held tools are mirrored at.
+    static float centreX() { return designSize().width / 2; }
     void down(Vec2 p) {
         driver.touchDown(0, design(p));
         driver.step();
@@ -95,8 +100,8 @@ protected:
         for (float dx : {0, -10, 10, -20, 20, -30, 30, -40, 40}) {
             const Vec2 q = p + Vec2{dx, 0};
             const Vec2 plain = q - sideOffset(local, s, 1), mirrored = q - sideOffset(local, s, -1);
-            if (plain.x < kW / 2 - 0.5f) return moveHeld(plain);
-            if (mirrored.x >= kW / 2 + 0.5f) return moveHeld(mirrored);
+            if (plain.x < centreX() - 0.5f) return moveHeld(plain);
+            if (mirrored.x >= centreX() + 0.5f) return moveHeld(mirrored);
         }
         ADD_FAILURE() << "no reach at " << p.x;
     }
@@ -136,8 +141,8 @@ protected:
         for (float dx : {0, -5, 5, -10, 10, -15, 15, -20, 20}) {
             const Vec2 q = p + Vec2{dx, 0};
             const Vec2 plain = q - (grip + reach), mirrored = q - (grip - reach);
-            if (plain.x + grip.x >= kW / 2 + 0.5f) return plain;
-            if (mirrored.x + grip.x < kW / 2 - 0.5f) return mirrored;
+            if (plain.x + grip.x >= centreX() + 0.5f) return plain;
+            if (mirrored.x + grip.x < centreX() - 0.5f) return mirrored;
         }
         ADD_FAILURE() << "no reach at " << p.x;
         return p;
@@ -212,7 +217,8 @@ protected:
         ASSERT_EQ(icon(tool)->opacity(), kAvailable);
     }
 
-    engine::HeadlessDriver driver{{768, 1024}};
+    engine::Size window{768, 1024}; // a derived fixture may change it before SetUp
+    engine::HeadlessDriver driver{window};
     engine::Scene* scene = nullptr;
     HandSpa* spa = nullptr;
 };

@@ -304,6 +304,21 @@ TEST_F(SpaTest, BrushErasesAlongEachMoveAndClearsWhenDone) {
     EXPECT_EQ(alphaAt(spa, {kW - 150, 300}), 0);
 }
 
+// Landscape: the same path points around a centre line at x = 512, some of them right beside it.
+class WideSpaTest : public SpaTest {
+protected:
+    WideSpaTest() { window = {1024, 768}; }
+};
+
+TEST_F(WideSpaTest, BrushReachesEveryPathPointAndFinishes) {
+    ready();
+    spa->setTool(2);
+    spa->setTool(3);
+    driver.advance(2.0);
+    finish(kMaskBrush);
+    EXPECT_TRUE(spa->toolDone[kMaskBrush]);
+}
+
 TEST_F(SpaTest, SeededRunsReplayTheSameWobble) {
     auto lather = [this](uint64_t seed) {
         TearDown();
