@@ -135,9 +135,7 @@ void MainView::build() {
 
     startAdvertisementStrip();
     // The per-frame hook itself is scheduled by the screen pattern; it stops after a second.
-    background->runAction(
-        engine::Sequence::create({engine::Delay::create(kCutOutSeconds),
-                                  engine::CallBack::create([this] { unscheduleUpdate(); })}));
+    stopCutOutLater();
 }
 
 void MainView::createNails() {
@@ -217,9 +215,17 @@ void MainView::update(float) {
 
 void MainView::reRenderCutOut() {
     scheduleUpdate();
-    background->runAction(
-        engine::Sequence::create({engine::Delay::create(kCutOutSeconds),
-                                  engine::CallBack::create([this] { unscheduleUpdate(); })}));
+    stopCutOutLater();
+}
+
+// A change less than a second after the previous one would otherwise be cut short by the
+// earlier stop, freezing the cut-out mid-way through the background's tap bounce.
+void MainView::stopCutOutLater() {
+    const int window = ++cutOutWindows;
+    background->runAction(engine::Sequence::create(
+        {engine::Delay::create(kCutOutSeconds), engine::CallBack::create([this, window] {
+             if (window == cutOutWindows) unscheduleUpdate();
+         })}));
 }
 
 // --- advertisement squeeze -----------------------------------------------------------------------

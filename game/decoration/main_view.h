@@ -97,6 +97,8 @@ public:
     void checkAdScaleRatio(); // squeezes the running scene towards its top for the banner
     // Schedules the per-frame hook and stops it again 1.0 s later (delay on background).
     void reRenderCutOut();
+    // The delay on background that ends the hook's window, unless a later window has begun.
+    void stopCutOutLater();
 
     // --- panels -----------------------------------------------------------------------------
     void pageCategories(bool forward); // to the second set of four, or back to the first
@@ -160,6 +162,8 @@ public:
     engine::Sprite* adStrip = nullptr;
     // The scale the tall-screen rule gave the view; the cut-out capture restores it.
     engine::Vec2 layoutScale{1, 1};
+    // Counts the hook's windows: only the latest one's stop ends the hook.
+    int cutOutWindows = 0;
 
 private:
     friend class Screen<MainView>;

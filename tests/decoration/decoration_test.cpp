@@ -258,6 +258,19 @@ TEST_F(DecorationTest, BackgroundAndShapeRedrawTheCutOutForOneSecond) {
     EXPECT_EQ(mv->maskTexture->image().rgba, after.rgba);
 }
 
+// A second background 0.6 s after the first: the first change's stop must not freeze the
+// cut-out while the second one's tap bounce still scales the background.
+TEST_F(DecorationTest, ALaterChangeKeepsItsWholeSecondOfCutOut) {
+    ready();
+    pick(0, 1); // its tap waits out the 0.5 s hold: the next pick comes 0.6 s later
+    tapItem(0, 2);
+    driver.advance(2.0);
+    const engine::Image settled = mv->maskTexture->image();
+    mv->update(0);
+    engine::flushRenderer();
+    EXPECT_TRUE(settled.rgba == mv->maskTexture->image().rgba);
+}
+
 TEST_F(DecorationTest, NailArtAndNailShapeExcludeEachOther) {
     ready();
     pick(1, 2);
