@@ -22,8 +22,8 @@ constexpr int kMaskPathCount = 83;
 // Fingers first, nail end down (left hand finger 1 first), then the backs of the hands.
 extern const std::array<engine::Vec2, kBubbleCount> kBubblePoints;
 // Left back first, then the right back; the brush must cover every point. The brush's bristles
-// jump across the centre line with its picture and never stamp between x = 299 and 469, so the
-// path keeps its points at x <= 310.8 on the left and x >= 458.4 on the right.
+// jump across the centre line with its picture, so the path keeps its points at x <= 310.8 on
+// the left and x >= 458.4 on the right, clear of the centre line whatever the brush's width.
 extern const std::array<engine::Vec2, kMaskPathCount> kMaskPath;
 
 constexpr int kToolCount = 8;
