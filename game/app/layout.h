@@ -12,6 +12,8 @@ constexpr engine::Size kDesignWide{1024, 768};
 constexpr engine::Size kDesignTall{768, 1024};
 constexpr float kTallShiftY = 130;  // shiftY of a screen under the tall-screen rule
 constexpr float kTallSquash = 0.8f; // scale along the longer design axis
+// Sprites not in use wait here, far outside the design area, instead of being hidden or removed.
+constexpr engine::Vec2 kParkingPoint{100000, 100000};
 
 // W x H for the current window: 1024 x 768 when it is wider than tall, else 768 x 1024 (a square
 // window counts as tall).

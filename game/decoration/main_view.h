@@ -55,7 +55,6 @@ public:
     static constexpr int kZoomViewZ = 100;
     static constexpr int kHomePopupZ = 1000;
     static constexpr engine::Rect kNailHitRect{224, 407, 315, 480}; // in a design sprite's space
-    static constexpr engine::Vec2 kParkingPoint{100000, 100000};
     static constexpr engine::Color3 kPlainTint{255, 255, 255};
     static constexpr engine::Color3 kChosenTint{150, 150, 150};
     static constexpr uint8_t kArrowEnabled = 255, kArrowDisabled = 150;

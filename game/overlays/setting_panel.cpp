@@ -29,7 +29,6 @@ constexpr const char* kSoundOffPicture = "setting_SoundOFF.png";
 constexpr const char* kPhotoPicture = "setting_Photo.png";
 constexpr const char* kMorePicture = "setting_More.png";
 
-constexpr engine::Vec2 kParkingPoint{100000, 100000};
 constexpr int kGearZOrder = 10; // the other buttons pass under the gear
 constexpr int kOpenTag = 10;    // the gear's tag while the panel is open
 constexpr int kClosedTag = 1;

@@ -48,7 +48,6 @@ public:
     static constexpr int kNailEntries = 20; // h*5 + f - 1; entries 10..19 stay empty
     static constexpr int kNails = kHands * kFingers;
     static constexpr int kCreamPutDownTag = 10;
-    static constexpr engine::Vec2 kParkingPoint{100000, 100000};
 
     ~HandSpa() override;
     void build(); // initialisation after the layout rule (see Screen)

@@ -462,7 +462,7 @@ TEST_F(DecorationTest, HintEveryTenSecondsNeverAtNailNine) {
         ASSERT_GE(nearest, 0) << round;
         seen.push_back(nearest);
         driver.advance(6.0);
-        EXPECT_EQ(mv->tapHint->position(), MainView::kParkingPoint);
+        EXPECT_EQ(mv->tapHint->position(), kParkingPoint);
         driver.advance(4.0);
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 9), 0);

@@ -83,8 +83,8 @@ TEST_F(SpaTest, PlayAreaAsCreated) {
     for (Sprite* c : spa->creams) EXPECT_EQ(c->scaleX(), 0);
     for (Sprite* m : spa->masks) EXPECT_EQ(m->opacity(), 0);
     for (Sprite* b : spa->bubbles) EXPECT_EQ(b->opacity(), 0);
-    for (Sprite* h : spa->roundHints) EXPECT_EQ(h->position(), HandSpa::kParkingPoint);
-    for (Sprite* h : spa->handHints) EXPECT_EQ(h->position(), HandSpa::kParkingPoint);
+    for (Sprite* h : spa->roundHints) EXPECT_EQ(h->position(), kParkingPoint);
+    for (Sprite* h : spa->handHints) EXPECT_EQ(h->position(), kParkingPoint);
     EXPECT_EQ(spa->whichTool, -1);
     EXPECT_EQ(spa->bubbles.size(), size_t(kBubbleCount));
     for (int e = HandSpa::kNails; e < HandSpa::kNailEntries; ++e)
@@ -356,7 +356,7 @@ TEST_F(SpaTest, GreyedOrEmptyIconPicksNothingAndPutBackReturns) {
     driver.advance(kFinish);
     EXPECT_EQ(icon(kTube)->opacity(), kAvailable);
     expectNear(icon(kTube)->position(), slot(kTube));
-    EXPECT_EQ(held(kTube)->position(), HandSpa::kParkingPoint);
+    EXPECT_EQ(held(kTube)->position(), kParkingPoint);
     pick(kTube);
 }
 
