@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace engine {
 
@@ -36,16 +35,7 @@ void FrameComposer::compose(Node* scene, float blackness, int width, int height)
 }
 
 Image FrameComposer::image() const {
-    Image img;
-    if (!frame_) return img;
-    img.width = frame_->width();
-    img.height = frame_->height();
-    img.rgba.resize(frame_->byteSize());
-    const size_t stride = size_t(img.width) * 4;
-    for (int y = 0; y < img.height; ++y)
-        std::memcpy(img.rgba.data() + stride * y,
-                    frame_->data() + stride * size_t(img.height - 1 - y), stride);
-    return img;
+    return frame_ ? imageFromRows(bottomFirstRows(*frame_)) : Image{};
 }
 
 Image composeFrame() {

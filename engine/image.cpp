@@ -267,15 +267,25 @@ bool decodeImage(const uint8_t* data, size_t size, Image& out, std::string& erro
     return ok;
 }
 
+PixelRows rowsOf(const Image& image) {
+    if (image.rgba.size() != size_t(image.width) * image.height * 4) return {};
+    return {image.rgba.data(), image.width, image.height, ptrdiff_t(image.width) * 4};
+}
+
+Image imageFromRows(const PixelRows& rows) {
+    Image img;
+    if (!rows.top || rows.width <= 0 || rows.height <= 0) return img;
+    img.width = rows.width;
+    img.height = rows.height;
+    const size_t rowBytes = size_t(rows.width) * 4;
+    img.rgba.resize(rowBytes * size_t(rows.height));
+    for (int y = 0; y < rows.height; ++y)
+        std::memcpy(img.rgba.data() + rowBytes * size_t(y), rows.top + rows.stride * y, rowBytes);
+    return img;
+}
+
 bool encodePng(const Image& image, bool withAlpha, std::vector<uint8_t>& out, std::string& error) {
-    if (image.rgba.size() != size_t(image.width) * image.height * 4) {
-        out.clear();
-        error = "no pixels to encode";
-        return false;
-    }
-    return encodePng(
-        PixelRows{image.rgba.data(), image.width, image.height, ptrdiff_t(image.width) * 4},
-        withAlpha, out, error);
+    return encodePng(rowsOf(image), withAlpha, out, error);
 }
 
 bool encodePng(const PixelRows& image, bool withAlpha, std::vector<uint8_t>& out,
@@ -422,13 +432,7 @@ bool encodePng(const PixelRows& image, bool withAlpha, std::vector<uint8_t>& out
 }
 
 bool savePng(const std::string& path, const Image& image, bool withAlpha) {
-    if (image.rgba.size() != size_t(image.width) * image.height * 4) {
-        logImageError("cannot save picture " + path + ": no pixels to encode");
-        return false;
-    }
-    return savePng(
-        path, PixelRows{image.rgba.data(), image.width, image.height, ptrdiff_t(image.width) * 4},
-        withAlpha);
+    return savePng(path, rowsOf(image), withAlpha);
 }
 
 bool savePng(const std::string& path, const PixelRows& image, bool withAlpha) {

@@ -33,6 +33,11 @@ struct PixelRows {
     ptrdiff_t stride = 0;
 };
 
+// The rows of an image; none (top == nullptr) when its pixels do not match its size.
+PixelRows rowsOf(const Image& image);
+// A copy of the rows, top row first.
+Image imageFromRows(const PixelRows& rows);
+
 // Encodes premultiplied RGBA as PNG: with alpha the file holds straight colour (RGBA), without
 // alpha RGB. Tuned for speed over size (fastest deflate, in parallel over bands of rows).
 bool encodePng(const Image& image, bool withAlpha, std::vector<uint8_t>& out, std::string& error);

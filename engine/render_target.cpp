@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 namespace engine {
@@ -113,23 +112,12 @@ void RenderTarget::clear(Color4 color) {
 
 Image RenderTarget::image() {
     flushRenderer();
-    Image img;
-    img.width = texture_->width();
-    img.height = texture_->height();
-    img.rgba.resize(texture_->byteSize());
-    const size_t stride = size_t(img.width) * 4;
-    for (int y = 0; y < img.height; ++y) // bottom-first storage -> top row first
-        std::memcpy(img.rgba.data() + stride * y,
-                    texture_->data() + stride * size_t(img.height - 1 - y), stride);
-    return img;
+    return imageFromRows(bottomFirstRows(*texture_));
 }
 
 bool RenderTarget::saveToFile(const std::string& path, bool withAlpha) {
     flushRenderer();
-    // Stored bottom row first: hand the rows over upside down instead of copying them.
-    const ptrdiff_t stride = ptrdiff_t(texture_->width()) * 4;
-    const uint8_t* top = texture_->data() + stride * (texture_->height() - 1);
-    return savePng(path, PixelRows{top, texture_->width(), texture_->height(), -stride}, withAlpha);
+    return savePng(path, bottomFirstRows(*texture_), withAlpha);
 }
 
 void RenderTarget::draw(DrawContext& ctx, const Affine& toTarget) {

@@ -74,6 +74,13 @@ bool Texture::isOpaque() const {
 
 // --- cache -------------------------------------------------------------------------------------
 
+PixelRows bottomFirstRows(const Texture& texture) {
+    if (texture.empty()) return {};
+    const ptrdiff_t stride = ptrdiff_t(texture.width()) * 4;
+    return {texture.data() + stride * (texture.height() - 1), texture.width(), texture.height(),
+            -stride};
+}
+
 TextureCache& TextureCache::instance() {
     static TextureCache cache;
     return cache;

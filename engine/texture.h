@@ -18,6 +18,7 @@
 // cache holds one reference per cached path; sprites and draw commands hold their own.
 #pragma once
 
+#include "engine/image.h"
 #include "engine/math.h"
 #include "engine/ref.h"
 
@@ -79,6 +80,10 @@ private:
     bool neverOpaque_ = false;
     std::string path_;
 };
+
+// The pixels of a texture stored bottom row first (a render target's, a frame's), seen top row
+// first without copying them.
+PixelRows bottomFirstRows(const Texture& texture);
 
 // One texture per full path. Relative names are found through the asset search path
 // (engine/files.h); absolute paths are used as they are.
