@@ -7,13 +7,20 @@
 
 engine::Sprite* createSprite(engine::Node* parent, std::string file, engine::Vec2 position,
                              unsigned int zOrder, float scaleX, float scaleY) {
+    engine::Sprite* sprite = addSprite(parent, file, position, static_cast<int>(zOrder));
+    if (!sprite) return nullptr;
+    sprite->setScaleX(scaleX);
+    sprite->setScaleY(scaleY);
+    return sprite;
+}
+
+engine::Sprite* addSprite(engine::Node* parent, const std::string& file, engine::Vec2 position,
+                          int zOrder) {
     engine::Sprite* sprite = engine::Sprite::create(file);
     if (!sprite) sprite = engine::Sprite::create(); // still a valid node for the caller
     if (!sprite) return nullptr;
-    parent->addChild(sprite, static_cast<int>(zOrder));
+    parent->addChild(sprite, zOrder);
     sprite->setPosition(position);
-    sprite->setScaleX(scaleX);
-    sprite->setScaleY(scaleY);
     return sprite;
 }
 

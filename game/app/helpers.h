@@ -27,6 +27,9 @@ constexpr const char* kSmallParticleFile = "cloth_stars.plist";
 // empty sprite (the engine logs the name), placed all the same.
 engine::Sprite* createSprite(engine::Node* parent, std::string file, engine::Vec2 position,
                              unsigned int zOrder, float scaleX, float scaleY);
+// The same at scale 1, for any z-order: children of a picture may sit behind it.
+engine::Sprite* addSprite(engine::Node* parent, const std::string& file, engine::Vec2 position,
+                          int zOrder);
 
 // The tap bounce: to 1.05 in 0.25 s, then back to 1.0 in 0.25 s (ends at 1.0 whatever the start).
 void TapEffect(engine::Node* node);

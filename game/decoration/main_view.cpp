@@ -71,10 +71,6 @@ Vec2 nailPosition(const NailPlace& n, float w) {
     return {n.fromRight ? w - n.x : n.x, n.y};
 }
 
-Sprite* addSprite(engine::Node* parent, const std::string& file, Vec2 p, int z) {
-    return createSprite(parent, file, p, unsigned(z), 1, 1);
-}
-
 } // namespace
 
 MainView::~MainView() = default;
@@ -106,13 +102,13 @@ void MainView::build() {
     maskTexture->setPosition(d.width / 2, d.height / 2);
     addChild(maskTexture, kCutOutZ);
 
-    // Only stamped into maskTexture; added directly, as createSprite takes no negative z-order.
+    // Only stamped into maskTexture.
     for (bool right : {false, true}) {
-        Sprite* mask = Sprite::create("Nail_1.png");
-        mask->setPosition(right ? Vec2{d.width - kNailSetPoint.x, kNailSetPoint.y} : kNailSetPoint);
+        Sprite* mask = addSprite(
+            this, "Nail_1.png",
+            right ? Vec2{d.width - kNailSetPoint.x, kNailSetPoint.y} : kNailSetPoint, kMaskZ);
         mask->setBlendFunc(engine::kBlendEraseAlpha);
         mask->setFlippedX(right);
-        addChild(mask, kMaskZ);
         (right ? rightNailMask : leftNailMask) = mask;
     }
 

@@ -31,14 +31,6 @@ constexpr float kShowWait = 0.35f, kShowSeconds = 0.15f;
 constexpr float kFoldSeconds = 0.45f;
 constexpr float kItemPageSeconds = 0.2f;
 
-Sprite* addSprite(engine::Node* parent, const std::string& file, Vec2 p, int z) {
-    // Children of the panels may sit behind them, which createSprite's z-order cannot say.
-    Sprite* s = Sprite::create(file);
-    parent->addChild(s, z);
-    s->setPosition(p);
-    return s;
-}
-
 engine::Action* slideTo(Vec2 p) {
     return engine::Sequence::create(
         {engine::Delay::create(kSlideWait), engine::MoveTo::create(kSlideSeconds, p)});

@@ -74,10 +74,6 @@ double randomSpread(double base, double spread) {
     return base + spread * double(engine::random()) / 4294967295.0;
 }
 
-Sprite* addSprite(engine::Node* parent, const char* file, Vec2 p, int z) {
-    return createSprite(parent, file, p, unsigned(z), 1, 1);
-}
-
 void lowerOpacity(engine::Node* n, int by) {
     n->setOpacity(uint8_t(std::max(0, int(n->opacity()) - by)));
 }
@@ -111,12 +107,9 @@ void HandSpa::build() {
     eraseTexture->setPosition(d.width / 2, d.height / 2);
     addChild(eraseTexture, kEraseZ);
 
-    // Never seen: only stamped into eraseTexture. Added directly, as createSprite takes no
-    // negative z-order.
-    brush = Sprite::create("brush.png");
-    brush->setPosition(kParkingPoint);
+    // Never seen: only stamped into eraseTexture.
+    brush = addSprite(this, "brush.png", kParkingPoint, kBrushZ);
     brush->setBlendFunc(engine::kBlendEraseColor);
-    addChild(brush, kBrushZ);
 
     engine::log("game", "ABC : 5");
 
@@ -156,8 +149,8 @@ void HandSpa::createPlayArea() {
             Vec2 p = kNailPoints[size_t(f - 1)];
             if (h == 1) p.x = W - p.x;
             for (int k = 1; k <= kNailLayers; ++k) {
-                Sprite* layer = createSprite(this, engine::format("HSpa_Nail_%d_%d.png", f, k), p,
-                                             unsigned(kNailZ), 1, 1);
+                Sprite* layer =
+                    addSprite(this, engine::format("HSpa_Nail_%d_%d.png", f, k), p, kNailZ);
                 nails[size_t(h * kFingers + f - 1)].pushBack(layer);
                 if (h == 1) layer->setScaleX(-layer->scaleX());
             }
