@@ -22,13 +22,11 @@ enum class EventKind {
     TouchMoved,
     TouchEnded,
     TouchCancelled,
-    Key,        // a key was pressed and released; keyCode is the engine's code (kBackKey)
+    Key,        // a key was pressed and released; keyCode is the engine's code (kKeyBack)
     Background, // the application was minimised / hidden
     Foreground, // the application came back
     Quit,       // the user closed the window
 };
-
-constexpr int kBackKey = 6;
 
 struct Event {
     EventKind kind = EventKind::Quit;

@@ -2,6 +2,8 @@
 // touch-screen fingers, the back keys and minimise/restore into platform events.
 #include "engine/platform/platform.h"
 
+#include "engine/input.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -159,7 +161,7 @@ private:
             case SDLK_BACKSPACE:
             case SDLK_AC_BACK:
                 ev.kind = EventKind::Key;
-                ev.keyCode = kBackKey;
+                ev.keyCode = kKeyBack;
                 break;
             default:
                 return;

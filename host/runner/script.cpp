@@ -1,5 +1,7 @@
 #include "host/runner/script.h"
 
+#include "engine/input.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -119,7 +121,7 @@ std::string parseLine(std::string_view line, Command& c) {
         c.kind = CommandKind::Key;
         if (nargs != 1) return usageOf("back or a key code");
         if (w[1] == "back") {
-            c.keyCode = 6;
+            c.keyCode = engine::kKeyBack;
             return "";
         }
         if (!toInt(w[1], c.keyCode) || c.keyCode < 0)
@@ -204,7 +206,8 @@ std::string formatCommand(const Command& c) {
         return cat({"drag ", number(c.x), " ", number(c.y), " ", number(c.x2), " ", number(c.y2),
                     " ", seconds(c.frames)});
     case CommandKind::Key:
-        return c.keyCode == 6 ? std::string("key back") : cat({"key ", std::to_string(c.keyCode)});
+        return c.keyCode == engine::kKeyBack ? std::string("key back")
+                                             : cat({"key ", std::to_string(c.keyCode)});
     case CommandKind::Background:
         return "background";
     case CommandKind::Foreground:
