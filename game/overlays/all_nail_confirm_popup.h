@@ -13,13 +13,7 @@ class AllNailConfirmPopup : public ConfirmPopup<AllNailConfirmPopup> {
 public:
     static constexpr ScreenConfig kConfig{.registerDelay = kPopupRegisterSeconds,
                                           .swallowTouches = true};
-    static constexpr PopupLook kLook{.frame = "Popup.png",
-                                     .noButton = "Popup_No.png",
-                                     .noAt = {543.5f, 17.5f},
-                                     .yesButton = "Popup_Yes.png",
-                                     .yesAt = {233.5f, 17.5f},
-                                     .firstLine = "Do you want to apply",
-                                     .secondLine = "this design to all nails?",
-                                     .ownTag = kConfirmPopupTag};
+    static constexpr PopupLook kLook =
+        questionLook("Do you want to apply", "this design to all nails?");
     void onYes();
 };

@@ -33,6 +33,18 @@ struct PopupLook {
     int ownTag = engine::kNoTag;
 };
 
+// The look of the popups that ask a two-line question (home, apply to all nails).
+constexpr PopupLook questionLook(const char* firstLine, const char* secondLine) {
+    return {.frame = "Popup.png",
+            .noButton = "Popup_No.png",
+            .noAt = {543.5f, 17.5f},
+            .yesButton = "Popup_Yes.png",
+            .yesAt = {233.5f, 17.5f},
+            .firstLine = firstLine,
+            .secondLine = secondLine,
+            .ownTag = kConfirmPopupTag};
+}
+
 // The parts a popup keeps.
 struct PopupParts {
     engine::Sprite* popupFrame = nullptr;

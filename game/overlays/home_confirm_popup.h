@@ -15,13 +15,7 @@ class HomeConfirmPopup : public ConfirmPopup<HomeConfirmPopup> {
 public:
     static constexpr ScreenConfig kConfig{.registerDelay = kPopupRegisterSeconds,
                                           .swallowTouches = true};
-    static constexpr PopupLook kLook{.frame = "Popup.png",
-                                     .noButton = "Popup_No.png",
-                                     .noAt = {543.5f, 17.5f},
-                                     .yesButton = "Popup_Yes.png",
-                                     .yesAt = {233.5f, 17.5f},
-                                     .firstLine = "Do you want to leave it?",
-                                     .secondLine = "Changes will discarded.",
-                                     .ownTag = kConfirmPopupTag};
+    static constexpr PopupLook kLook =
+        questionLook("Do you want to leave it?", "Changes will discarded.");
     void onYes();
 };
