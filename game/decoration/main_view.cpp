@@ -17,7 +17,6 @@ using engine::Vec2;
 
 namespace {
 
-constexpr const char* kMusic = "background sound.mp3";
 constexpr const char* kFirstBackground = "MV_UseItem_1_1.jpg";
 constexpr const char* kHandPicture = "MV_Leg.png";
 
@@ -80,7 +79,7 @@ MainView::~MainView() = default;
 void MainView::build() {
     const engine::Size d = designSize();
     layoutScale = {scaleX(), scaleY()};
-    engine::playBackgroundMusic(kMusic, true);
+    engine::playBackgroundMusic(kPlayMusic, true);
 
     settingPanel = SettingPanel::create();
     addChild(settingPanel, kSettingPanelZ);

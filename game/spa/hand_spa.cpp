@@ -23,7 +23,6 @@ using namespace spa;
 
 namespace {
 
-constexpr const char* kMusic = "background sound.mp3";
 constexpr Vec2 kWaterPosition{398.4f, 507.49f};
 constexpr float kWaterBreathSeconds = 1.0f;
 constexpr float kWaterBreathScale = 1.01f;
@@ -88,7 +87,7 @@ void HandSpa::update(float) {}
 
 void HandSpa::build() {
     const engine::Size d = designSize();
-    engine::playBackgroundMusic(kMusic, true);
+    engine::playBackgroundMusic(kPlayMusic, true);
 
     settingPanel = SettingPanel::create();
     addChild(settingPanel, kSettingPanelZ);
