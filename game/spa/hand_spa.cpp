@@ -73,6 +73,11 @@ double randomSpread(double base, double spread) {
     return base + spread * double(engine::random()) / 4294967295.0;
 }
 
+// The rectangle reaching halfW and halfH from c on either side.
+Rect around(Vec2 c, float halfW, float halfH) {
+    return {c.x - halfW, c.y - halfH, 2 * halfW, 2 * halfH};
+}
+
 void lowerOpacity(engine::Node* n, int by) {
     n->setOpacity(uint8_t(std::max(0, int(n->opacity()) - by)));
 }
@@ -486,8 +491,9 @@ void HandSpa::useTube() {
     const Vec2 nozzle = heldPoint(tube, {s.width / 2, s.height - kNozzleInset});
     for (Sprite* cream : creams) {
         const Vec2 c = cream->position();
-        const Rect target{c.x - kCreamHalf, c.y - kCreamHalf, 2 * kCreamHalf, 2 * kCreamHalf};
-        if (!target.containsPoint(nozzle) || cream->tag() == kCreamPutDownTag) continue;
+        if (!around(c, kCreamHalf, kCreamHalf).containsPoint(nozzle) ||
+            cream->tag() == kCreamPutDownTag)
+            continue;
         setIndication(0);
         cream->setTag(kCreamPutDownTag);
         setParticle(this, c, false);
@@ -658,7 +664,7 @@ void HandSpa::useNailPolisher() {
     mirrorHeld(held, false);
     const engine::Size s = held->contentSize();
     const Vec2 tip = heldPoint(held, {s.width / 3, s.height / 2});
-    const Rect face{tip.x - kPolishHalfW, tip.y - kPolishHalfH, 2 * kPolishHalfW, 2 * kPolishHalfH};
+    const Rect face = around(tip, kPolishHalfW, kPolishHalfH);
     bool done = true;
     for (int n = 0; n < kNails; ++n) {
         Sprite* coat = nailLayer(n, 3);
@@ -682,7 +688,7 @@ void HandSpa::useNailCutter() {
     Sprite* held = toolsInUse[kNailCutter];
     mirrorHeld(held, false);
     const Vec2 tip = heldPoint(held, {kCutterTip, kCutterTip});
-    const Rect jaws{tip.x - kCutHalf, tip.y - kCutHalf, 2 * kCutHalf, 2 * kCutHalf};
+    const Rect jaws = around(tip, kCutHalf, kCutHalf);
     bool done = true;
     for (int n = 0; n < kNails; ++n) {
         Sprite* tip2 = nailLayer(n, 2);
@@ -691,7 +697,7 @@ void HandSpa::useNailCutter() {
             if (held->numberOfRunningActions() == 0) {
                 auto& cache = engine::TextureCache::instance();
                 held->runAction(
-                    engine::FrameAnimation::create({cache.addImage("HSpa_useNailCutter_1.png"),
+                    engine::FrameAnimation::create({cache.addImage(kTools[kNailCutter].heldPicture),
                                                     cache.addImage("HSpa_useNailCutter2.png")},
                                                    kCutterFrameSeconds));
             }
