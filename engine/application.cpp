@@ -42,7 +42,8 @@ int Application::run() {
     if (!launch()) return 1;
     if (g_loop) return g_loop();
     Director& d = Director::instance();
-    float dt = static_cast<float>(d.animationInterval() > 0 ? d.animationInterval() : 1.0 / 60);
+    float dt =
+        static_cast<float>(d.animationInterval() > 0 ? d.animationInterval() : kFrameSeconds);
     while (!d.hasEnded()) d.step(dt);
     d.step(dt); // releases what end() left behind
     return 0;

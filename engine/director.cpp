@@ -138,8 +138,8 @@ void Director::reset() {
     AutoreleasePool::current().drain();
     view_.reset();
     drawHook_ = nullptr;
-    window_ = {768, 1024};
-    interval_ = 1.0 / 60;
+    window_ = kDefaultWindowSize;
+    interval_ = kFrameSeconds;
     frames_ = 0;
     ended_ = false;
     projection_ = Projection::TwoD;

@@ -32,6 +32,12 @@
 
 namespace engine {
 
+// The frame rate the game's timings are written for: the headless step and the default interval.
+constexpr int kFramesPerSecond = 60;
+constexpr double kFrameSeconds = 1.0 / kFramesPerSecond;
+// Window size in pixels until the platform sets one.
+constexpr Size kDefaultWindowSize{768, 1024};
+
 enum class ResolutionPolicy { ExactFit };
 enum class Projection { TwoD, ThreeD };
 
@@ -137,8 +143,8 @@ private:
     std::function<void()> drawHook_;
     std::vector<QueuedEvent> queue_;
     Ptr<View> view_;
-    Size window_{768, 1024};
-    double interval_ = 1.0 / 60;
+    Size window_ = kDefaultWindowSize;
+    double interval_ = kFrameSeconds;
     uint64_t frames_ = 0;
     bool paused_ = false, ended_ = false, inStep_ = false;
     Projection projection_ = Projection::TwoD;

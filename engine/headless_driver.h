@@ -5,7 +5,7 @@
 // Design-coordinate variants convert to view coordinates for the current window size.
 #pragma once
 
-#include "engine/math.h"
+#include "engine/director.h"
 
 #include <cstdint>
 
@@ -13,16 +13,14 @@ namespace engine {
 
 class HeadlessDriver {
 public:
-    static constexpr double kFrameSeconds = 1.0 / 60;
-
     // Sets the director's window size (pixels).
-    explicit HeadlessDriver(Size windowPixels = {768, 1024});
+    explicit HeadlessDriver(Size windowPixels = kDefaultWindowSize);
 
     void step(); // one frame
     void steps(int frames);
     // Steps whole frames until at least `seconds` more of simulated time have passed.
     void advance(double seconds);
-    // Simulated time in seconds (frames * 1/60).
+    // Simulated time in seconds (frames * kFrameSeconds).
     double time() const { return static_cast<double>(frames_) * kFrameSeconds; }
     uint64_t frames() const { return frames_; }
 

@@ -39,7 +39,7 @@ using engine::platform::EventKind;
 
 constexpr const char* kTitle = "Nail Spa";
 // Headless without a script: long enough to see the first screens.
-constexpr int64_t kUnscriptedHeadlessFrames = 10 * kFramesPerSecond;
+constexpr int64_t kUnscriptedHeadlessFrames = 10 * engine::kFramesPerSecond;
 
 // Exit statuses.
 constexpr int kOk = 0, kFailure = 1, kUsage = 2;
@@ -77,7 +77,7 @@ private:
     // Simulated time; what happens during a frame step is stamped with the time it ends at.
     double now() const {
         if (!driver_) return 0;
-        return driver_->time() + (stepping_ ? engine::HeadlessDriver::kFrameSeconds : 0);
+        return driver_->time() + (stepping_ ? engine::kFrameSeconds : 0);
     }
     bool over() const { return quit_ || engine::Director::instance().hasEnded(); }
     [[noreturn]] void fail(int status, std::string message) { throw Failure{status, message}; }

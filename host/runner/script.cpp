@@ -1,5 +1,6 @@
 #include "host/runner/script.h"
 
+#include "engine/director.h"
 #include "engine/input.h"
 
 #include <charconv>
@@ -60,7 +61,7 @@ std::string number(float v) {
 
 std::string seconds(int64_t frames) {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(frames) / kFramesPerSecond);
+    std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(frames) / engine::kFramesPerSecond);
     std::string s = buf;
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
@@ -148,7 +149,7 @@ std::string parseLine(std::string_view line, Command& c) {
 } // namespace
 
 int64_t framesFor(double seconds) {
-    return std::llround(seconds * kFramesPerSecond);
+    return std::llround(seconds * engine::kFramesPerSecond);
 }
 
 bool parseScript(std::string_view text, const std::string& fileName, std::vector<Command>& out,

@@ -13,7 +13,6 @@
 
 namespace runner {
 
-constexpr int kFramesPerSecond = 60;
 constexpr int kMaxTouchId = 99;
 
 enum class CommandKind {
