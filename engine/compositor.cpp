@@ -395,6 +395,14 @@ void rowPair(const Prepared& p, int y, int& r0, int& r1, uint32_t& w) {
     w = uint32_t((f >> 8) & 255);
 }
 
+// Pixels [x0, x1) of the target row at height yc whose centres map inside the covered region,
+// for quads that are not axis-aligned.
+void rotatedSpan(const Prepared& p, double yc, int& x0, int& x1) {
+    int u0, u1;
+    span1D(p.m.a, p.m.c * yc + p.m.tx, p.uLo, p.uHi, p.x0, p.x1, u0, u1);
+    span1D(p.m.b, p.m.d * yc + p.m.ty, p.vLo, p.vHi, u0, u1, x0, x1);
+}
+
 // --- execution --------------------------------------------------------------------------------
 
 struct Scratch {
@@ -419,12 +427,7 @@ void runRow(const Prepared& p, const Surface& s, int y, Scratch& scratch) {
     case Path::Clear:
         return;
     case Path::Solid:
-        if (p.m.b != 0 || p.m.c != 0) {
-            span1D(p.m.a, p.m.c * (y + 0.5) + p.m.tx, p.uLo, p.uHi, p.x0, p.x1, x0, x1);
-            int v0, v1;
-            span1D(p.m.b, p.m.d * (y + 0.5) + p.m.ty, p.vLo, p.vHi, x0, x1, v0, v1);
-            x0 = v0, x1 = v1;
-        }
+        if (p.m.b != 0 || p.m.c != 0) rotatedSpan(p, y + 0.5, x0, x1);
         if (x0 >= x1) return;
         fillSpan(tmp, x1 - x0, p.color);
         src = tmp;
@@ -508,10 +511,7 @@ void runRow(const Prepared& p, const Surface& s, int y, Scratch& scratch) {
     case Path::Affine: {
         const Map& m = p.m;
         double yc = y + 0.5;
-        span1D(m.a, m.c * yc + m.tx, p.uLo, p.uHi, p.x0, p.x1, x0, x1);
-        int v0, v1;
-        span1D(m.b, m.d * yc + m.ty, p.vLo, p.vHi, x0, x1, v0, v1);
-        x0 = v0, x1 = v1;
+        rotatedSpan(p, yc, x0, x1);
         if (x0 >= x1) return;
         double xc = x0 + 0.5;
         int64_t fu = std::llround((m.a * xc + m.c * yc + m.tx - 0.5) * 65536.0);
