@@ -89,13 +89,14 @@ std::string particleDescription(int index) {
     r("startParticleSizeVariance", e.startSizeVar);
     r("finishParticleSize", e.endSize);
     r("finishParticleSizeVariance", e.endSizeVar);
-    const char* channel[4] = {"Red", "Green", "Blue", "Alpha"};
-    for (int c = 0; c < 4; ++c) r(("startColor" + std::string(channel[c])).c_str(), e.start[c]);
-    for (int c = 0; c < 4; ++c)
-        r(("startColorVariance" + std::string(channel[c])).c_str(), e.startVar[c]);
-    for (int c = 0; c < 4; ++c) r(("finishColor" + std::string(channel[c])).c_str(), e.end[c]);
-    for (int c = 0; c < 4; ++c)
-        r(("finishColorVariance" + std::string(channel[c])).c_str(), e.endVar[c]);
+    auto colour = [&](const std::string& key, const float(&v)[4]) {
+        const char* channel[4] = {"Red", "Green", "Blue", "Alpha"};
+        for (int c = 0; c < 4; ++c) r((key + channel[c]).c_str(), v[c]);
+    };
+    colour("startColor", e.start);
+    colour("startColorVariance", e.startVar);
+    colour("finishColor", e.end);
+    colour("finishColorVariance", e.endVar);
     r("rotationStart", e.spinStart);
     r("rotationStartVariance", e.spinStartVar);
     r("rotationEnd", e.spinEnd);
