@@ -37,6 +37,13 @@ struct NodeClock {
     bool hasHoles = false;
 
     bool empty() const { return actions.empty() && timers.empty() && !update; }
+    void killTimers(const std::string& key) {
+        for (auto& t : timers)
+            if (!t->dead && t->key == key) {
+                t->dead = true;
+                hasHoles = true;
+            }
+    }
     void compactIfIdle() {
         if (busy || !hasHoles) return;
         std::erase_if(actions, [](const ActionEntry& e) { return !e.action; });
@@ -272,11 +279,7 @@ void Node::schedule(TimerFn fn, const std::string& key, float interval, uint32_t
                     float delay) {
     if (!fn) return;
     NodeClock* c = Scheduler::instance().clockOf(this);
-    for (auto& t : c->timers)
-        if (!t->dead && t->key == key) {
-            t->dead = true;
-            c->hasHoles = true;
-        }
+    c->killTimers(key);
     auto t = std::make_unique<Timer>();
     t->key = key;
     t->fn = std::move(fn);
@@ -295,11 +298,7 @@ void Node::scheduleOnce(TimerFn fn, const std::string& key, float delay) {
 
 void Node::unschedule(const std::string& key) {
     if (!clock_) return;
-    for (auto& t : clock_->timers)
-        if (!t->dead && t->key == key) {
-            t->dead = true;
-            clock_->hasHoles = true;
-        }
+    clock_->killTimers(key);
     clock_->compactIfIdle();
 }
 
