@@ -215,11 +215,7 @@ void Director::step(float dt) {
     inStep_ = true;
     ++frames_;
     deliverInput();
-    if (!paused_) {
-        Scheduler& s = Scheduler::instance();
-        s.stepActions(dt);
-        s.stepTimers(dt);
-    }
+    if (!paused_) Scheduler::instance().step(dt);
     if (!ended_) switchScenes(dt);
     inStep_ = false;
     if (ended_) purge();
