@@ -145,7 +145,7 @@ TEST_F(DecorationTest, CutOutHolesLineUpWithTheNailsInBothLayouts) {
         EXPECT_GT(all, 5000);
         EXPECT_GT(double(seen), 0.95 * double(all)) << seen << " of " << all;
 
-        const int w = int(window.width > window.height ? 1024 : 768);
+        const int w = int(designSize().width);
         const int h = int(inHoles.size()) / w;
         auto at = [&](Vec2 world) { // rows top first
             return inHoles[size_t((h - 1 - int(world.y)) * w + int(world.x))];

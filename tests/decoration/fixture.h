@@ -14,6 +14,7 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "game/app/globals.h"
+#include "game/app/layout.h"
 #include "game/decoration/main_view.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +50,8 @@ protected:
         engine::TextureCache::instance().removeAllTextures();
         d.setWindowSize(window);
         engine::View* view = engine::View::create("gameView");
-        const bool wide = window.width > window.height;
-        view->setDesignResolution(wide ? 1024 : 768, wide ? 768 : 1024,
-                                  engine::ResolutionPolicy::ExactFit);
+        const engine::Size design = designSize();
+        view->setDesignResolution(design.width, design.height, engine::ResolutionPolicy::ExactFit);
         d.setView(view);
         driver = engine::HeadlessDriver{window};
         engine::setAssetSearchPath({NAILSPA_BINARY_DIR "/assets"});
