@@ -2,9 +2,12 @@
 
 #include "engine/log.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -109,6 +112,29 @@ bool readFile(const std::string& path, std::vector<unsigned char>& out) {
     std::fclose(f);
     if (!ok) out.clear();
     return ok;
+}
+
+bool replaceFile(const std::string& path, const std::string& temp, const void* data, size_t size,
+                 bool sync, std::string& failedFile, std::string& reason) {
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        failedFile = temp;
+        reason = std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    if (sync) {
+        ok = std::fflush(f) == 0 && ok;
+        ok = ::fsync(fileno(f)) == 0 && ok;
+    }
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        failedFile = path;
+        reason = std::strerror(errno);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace engine

@@ -25,4 +25,11 @@ bool removeFile(const std::string& path); // false when absent or not removable
 // Whole file into memory; false when unreadable.
 bool readFile(const std::string& path, std::vector<unsigned char>& out);
 
+// Writes `size` bytes to `path` in full or not at all: into `temp` beside it, then renamed over
+// it, so readers see the old file or the new one. `sync` makes the bytes reach the disk before
+// the rename. On failure the temporary is gone, `failedFile` is `temp` when it could not be
+// opened (else `path`) and `reason` says why.
+bool replaceFile(const std::string& path, const std::string& temp, const void* data, size_t size,
+                 bool sync, std::string& failedFile, std::string& reason);
+
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/image.h"
 
 #include "engine/compositor.h"
+#include "engine/files.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -442,18 +443,10 @@ bool savePng(const std::string& path, const PixelRows& image, bool withAlpha) {
         logImageError("cannot save picture " + path + ": " + error);
         return false;
     }
-    // Written beside the target and renamed, so a failed save never leaves half a file.
-    std::string temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        logImageError("cannot save picture " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        logImageError("cannot save picture " + path + ": " + std::strerror(errno));
-        std::remove(temp.c_str());
+    // A failed save never leaves half a file.
+    std::string failed;
+    if (!replaceFile(path, path + ".part", bytes.data(), bytes.size(), false, failed, error)) {
+        logImageError("cannot save picture " + path + ": " + error);
         return false;
     }
     return true;

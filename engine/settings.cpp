@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
-#include <unistd.h>
 
 namespace engine {
 
@@ -144,20 +143,9 @@ bool Settings::flush() const {
     doc.save(out, "  ");
     std::string text = out.str();
 
-    // Write beside the store, then rename over it: readers see the old file or the new one.
-    std::string tmp = path_ + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        settingsLog("cannot write " + tmp + ": " + std::strerror(errno));
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path_.c_str()) != 0) {
-        settingsLog("cannot write " + path_ + ": " + std::strerror(errno));
-        std::remove(tmp.c_str());
+    std::string failed, reason;
+    if (!replaceFile(path_, path_ + ".tmp", text.data(), text.size(), true, failed, reason)) {
+        settingsLog("cannot write " + failed + ": " + reason);
         return false;
     }
     return true;
