@@ -70,6 +70,11 @@ Vec2 nailPosition(const NailPlace& n, float w) {
     return {n.fromRight ? w - n.x : n.x, n.y};
 }
 
+// Where one hand's nail shapes, tops, art and mask stand: the right hand's mirror the left's.
+Vec2 nailSetPoint(bool right, float w) {
+    return right ? Vec2{w - kNailSetPoint.x, kNailSetPoint.y} : kNailSetPoint;
+}
+
 } // namespace
 
 MainView::~MainView() = default;
@@ -103,9 +108,7 @@ void MainView::build() {
 
     // Only stamped into maskTexture.
     for (bool right : {false, true}) {
-        Sprite* mask = addSprite(
-            this, "Nail_1.png",
-            right ? Vec2{d.width - kNailSetPoint.x, kNailSetPoint.y} : kNailSetPoint, kMaskZ);
+        Sprite* mask = addSprite(this, "Nail_1.png", nailSetPoint(right, d.width), kMaskZ);
         mask->setBlendFunc(engine::kBlendEraseAlpha);
         mask->setFlippedX(right);
         (right ? rightNailMask : leftNailMask) = mask;
@@ -168,15 +171,15 @@ void MainView::createHands() {
     rightHand->setAnchorPoint(kRightHandAnchor);
     rightHand->setFlippedX(true);
 
-    const Vec2 rightSet{d.width - kNailSetPoint.x, kNailSetPoint.y};
-    leftNails = addSprite(this, "Nail_1.png", kNailSetPoint, kHandZ);
-    leftNailTops = addSprite(this, "NailUp_1.png", kNailSetPoint, kTopZ);
+    const Vec2 leftSet = nailSetPoint(false, d.width), rightSet = nailSetPoint(true, d.width);
+    leftNails = addSprite(this, "Nail_1.png", leftSet, kHandZ);
+    leftNailTops = addSprite(this, "NailUp_1.png", leftSet, kTopZ);
     rightNails = addSprite(this, "Nail_1.png", rightSet, kHandZ);
     rightNails->setFlippedX(true);
     rightNailTops = addSprite(this, "NailUp_1.png", rightSet, kTopZ);
     rightNailTops->setFlippedX(true);
 
-    leftNailArt = addSprite(this, "MV_UseItem_4_1.png", kNailSetPoint, kNailArtZ);
+    leftNailArt = addSprite(this, "MV_UseItem_4_1.png", leftSet, kNailArtZ);
     leftNailArt->setOpacity(0);
     rightNailArt = addSprite(this, "MV_UseItem_4_1.png", rightSet, kNailArtZ);
     rightNailArt->setOpacity(0);
