@@ -77,6 +77,16 @@ bool readEntry(const pugi::xml_node& e, std::string& key, Settings::Value& value
     return true;
 }
 
+// The value of `key` when it holds a T, else `fallback`.
+template <class T>
+T valueOr(const std::map<std::string, Settings::Value>& values, const std::string& key,
+          const T& fallback) {
+    auto it = values.find(key);
+    if (it == values.end()) return fallback;
+    const T* v = std::get_if<T>(&it->second);
+    return v ? *v : fallback;
+}
+
 } // namespace
 
 bool Settings::load() {
@@ -152,31 +162,19 @@ bool Settings::flush() const {
 }
 
 float Settings::getFloat(const std::string& key, float fallback) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return fallback;
-    const float* v = std::get_if<float>(&it->second);
-    return v ? *v : fallback;
+    return valueOr(values_, key, fallback);
 }
 
 int32_t Settings::getInt(const std::string& key, int32_t fallback) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return fallback;
-    const int32_t* v = std::get_if<int32_t>(&it->second);
-    return v ? *v : fallback;
+    return valueOr(values_, key, fallback);
 }
 
 bool Settings::getBool(const std::string& key, bool fallback) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return fallback;
-    const bool* v = std::get_if<bool>(&it->second);
-    return v ? *v : fallback;
+    return valueOr(values_, key, fallback);
 }
 
 std::string Settings::getString(const std::string& key, const std::string& fallback) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return fallback;
-    const std::string* v = std::get_if<std::string>(&it->second);
-    return v ? *v : fallback;
+    return valueOr(values_, key, fallback);
 }
 
 Settings& settings() {
