@@ -68,6 +68,8 @@ public:
         bool lock = false;
     };
 
+    // The categories in panel order.
+    enum CategoryIndex : int { kBackground, kNailShape, kOverlay, kNailArt, kDecoration };
     // A category of the panels: picture number k, item count, last item page.
     struct Category {
         int k;

@@ -12,8 +12,6 @@ using engine::Vec2;
 
 namespace {
 
-enum Category { kBackground, kNailShape, kOverlay, kNailArt, kDecoration };
-
 constexpr int kDecorationZ = 12;
 constexpr std::array<Vec2, 2> kDecorationDrops{{{215, 558}, {566, 554}}}; // over each hand
 constexpr float kDecorationReleaseSeconds = 0.5f; // its item never stays selected

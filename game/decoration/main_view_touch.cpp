@@ -14,9 +14,10 @@ using engine::Sprite;
 using engine::Vec2;
 
 namespace {
-constexpr float kTapHoldSeconds = 0.5f;        // arrows, categories and items
-constexpr float kCloseAboveY = 333;            // a tap above the panels closes the open item panel
-constexpr int kRemovableCategories[] = {2, 3}; // a selected item of these comes off again
+constexpr float kTapHoldSeconds = 0.5f; // arrows, categories and items
+constexpr float kCloseAboveY = 333;     // a tap above the panels closes the open item panel
+// A selected item of these comes off again.
+constexpr int kRemovableCategories[] = {MainView::kOverlay, MainView::kNailArt};
 
 bool isEnabled(const Sprite* arrow) {
     return arrow->opacity() == MainView::kArrowEnabled;
