@@ -232,12 +232,10 @@ void MainView::checkAdScaleRatio() {
     engine::Scene* running = engine::Director::instance().runningScene();
     // While a new screen fades in this view still ticks; its scene is not ours to squeeze.
     if (!running || running != scene()) return;
-    if (running->scaleY() == BridgeClass::getAdScaleRatio() ||
-        running->numberOfRunningActions() > 0)
-        return;
+    const float ratio = BridgeClass::getAdScaleRatio(); // a host call, once per frame
+    if (running->scaleY() == ratio || running->numberOfRunningActions() > 0) return;
     running->setAnchorPoint(kSceneTopAnchor);
-    running->runAction(
-        engine::ScaleTo::create(kAdSqueezeSeconds, 1, BridgeClass::getAdScaleRatio()));
+    running->runAction(engine::ScaleTo::create(kAdSqueezeSeconds, 1, ratio));
 }
 
 // --- the tap hint --------------------------------------------------------------------------------
