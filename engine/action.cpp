@@ -9,7 +9,6 @@
 namespace engine {
 
 namespace {
-constexpr double kEpsilon = 1e-6; // absorbs float frame steps such as 1/60
 constexpr double kBackOvershoot = 1.70158;
 
 template <class T> T* autoreleased(T* t) {
@@ -42,7 +41,7 @@ void Action::stop() {
 }
 
 double Action::progress() const {
-    if (duration_ <= 0 || elapsed_ + kEpsilon >= duration_) return 1;
+    if (duration_ <= 0 || elapsed_ + kStepEpsilon >= duration_) return 1;
     return elapsed_ / duration_;
 }
 
@@ -53,7 +52,7 @@ void Action::step(double dt) {
 }
 
 bool Action::isDone() const {
-    return stepped_ && elapsed_ + kEpsilon >= duration_;
+    return stepped_ && elapsed_ + kStepEpsilon >= duration_;
 }
 
 Delay* Delay::create(float seconds) {
@@ -112,7 +111,7 @@ void Sequence::update(double t) {
         // last part follows an eased t past 1 (the overshoot) and finishes with the final step,
         // which passes exactly 1.
         bool last = next_ + 1 == actions_.size();
-        if (t == 1 || a->duration() <= 0 || (!last && e + kEpsilon >= ends_[next_])) {
+        if (t == 1 || a->duration() <= 0 || (!last && e + kStepEpsilon >= ends_[next_])) {
             a->update(1);
             a->stop();
             currentStarted_ = false;
@@ -160,8 +159,8 @@ void Parallel::update(double t) {
         double d = a->duration();
         // An eased t may pass 1 before the end: the longest parts follow it (the overshoot)
         // and finish only with the last step, which passes exactly 1.
-        bool longest = d + kEpsilon >= duration_;
-        if (t == 1 || d <= 0 || (!longest && e + kEpsilon >= d)) {
+        bool longest = d + kStepEpsilon >= duration_;
+        if (t == 1 || d <= 0 || (!longest && e + kStepEpsilon >= d)) {
             finished_[i] = true;
             a->update(1);
             a->stop();
@@ -199,8 +198,8 @@ void Repeat::update(double t) {
     uint64_t whole =
         inner_->duration() <= 0 || t >= 1
             ? times_
-            : std::min<uint64_t>(times_,
-                                 static_cast<uint64_t>(std::floor(std::max(0.0, runs) + kEpsilon)));
+            : std::min<uint64_t>(
+                  times_, static_cast<uint64_t>(std::floor(std::max(0.0, runs) + kStepEpsilon)));
     while (target_ && done_ < whole) {
         inner_->update(1);
         inner_->stop();
@@ -241,7 +240,7 @@ void RepeatForever::step(double dt) {
         inner_->stop();
         if (!target_) return;
         inner_->start(target_);
-        if (over <= kEpsilon) break;
+        if (over <= kStepEpsilon) break;
         inner_->step(std::min(over, inner_->duration()));
     }
 }
@@ -422,7 +421,7 @@ void FrameAnimation::update(double t) {
     int n = static_cast<int>(frames_.size());
     if (!target_ || n == 0) return;
     int index =
-        t >= 1 ? n - 1 : std::clamp(static_cast<int>(std::floor(t * n + kEpsilon)), 0, n - 1);
+        t >= 1 ? n - 1 : std::clamp(static_cast<int>(std::floor(t * n + kStepEpsilon)), 0, n - 1);
     if (index == shown_) return;
     shown_ = index;
     target_->setDisplayedFrame(frames_[static_cast<size_t>(index)]);

@@ -201,7 +201,7 @@ void Director::applyPending() {
 void Director::switchScenes(float dt) {
     if (isFading() && !paused_) {
         fadeElapsed_ += sanitizeSeconds(dt);
-        if (fadeElapsed_ + 1e-6 >= fadeDuration_) finishFade();
+        if (fadeElapsed_ + kStepEpsilon >= fadeDuration_) finishFade();
     }
     applyPending();
 }

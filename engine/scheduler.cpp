@@ -58,8 +58,7 @@ using detail::NodeClock;
 using detail::Timer;
 
 namespace {
-constexpr double kEpsilon = 1e-6; // absorbs float steps such as 1/60
-uint64_t g_step = 1;              // id of the current (or next) step
+uint64_t g_step = 1; // id of the current (or next) step
 bool g_inStep = false;
 
 uint64_t bornNow() {
@@ -204,7 +203,7 @@ void Scheduler::stepTimers(float dtIn) {
             t->sinceLast += dt;
             while (!t->dead) {
                 double threshold = (t->fired == 0 && t->delay > 0) ? t->delay : t->interval;
-                if (t->elapsed + kEpsilon < threshold) break;
+                if (t->elapsed + kStepEpsilon < threshold) break;
                 t->elapsed = std::max(0.0, t->elapsed - threshold);
                 ++t->fired;
                 if (t->repeat != Node::kRepeatForever && t->fired > t->repeat) {

@@ -49,6 +49,9 @@ private:
     bool dirty_ = false;
 };
 
+// Tolerance of time comparisons: absorbs the rounding of float frame steps such as 1/60.
+constexpr double kStepEpsilon = 1e-6;
+
 // Seconds as given by callers: negative or non-finite values count as 0.
 inline float sanitizeSeconds(float s) {
     return (s > 0 && s < 1e30f) ? s : 0.0f;
