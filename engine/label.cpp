@@ -112,8 +112,8 @@ int ceil26_6(FT_Pos v) {
 } // namespace
 
 bool rasterizeText(const std::string& fontPath, int pixelSize, const std::string& text,
-                   const TextLayout& layout, TextImage& out, std::string& error) {
-    out = TextImage{};
+                   const TextLayout& layout, Image& out, std::string& error) {
+    out = Image{};
     if (pixelSize <= 0 || pixelSize > kMaxPixelSize) {
         error = "font size out of range";
         return false;
@@ -246,7 +246,7 @@ Texture* textTexture(const std::string& fontFile, int pixelSize, const std::stri
     auto& cache = textCache();
     if (auto it = cache.find(key); it != cache.end()) return it->second.get();
 
-    TextImage image;
+    Image image;
     std::string error;
     if (!rasterizeText(path, pixelSize, text, layout, image, error)) {
         log(kLogTag, "font " + fontFile + ": " + error + "; the label is empty");

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/draw_list.h"
+#include "engine/image.h"
 #include "engine/node.h"
 #include "engine/texture.h"
 
@@ -30,12 +31,8 @@ struct TextLayout {
 
 // White text, premultiplied (alpha = coverage), top row first. False (and `error` set) when the
 // font cannot be loaded; an empty text gives a true result with a 0 x 0 image.
-struct TextImage {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
 bool rasterizeText(const std::string& fontPath, int pixelSize, const std::string& text,
-                   const TextLayout& layout, TextImage& out, std::string& error);
+                   const TextLayout& layout, Image& out, std::string& error);
 
 // The cached texture for a text; never null (empty when the font cannot be loaded).
 Texture* textTexture(const std::string& fontFile, int pixelSize, const std::string& text,

@@ -105,7 +105,7 @@ bool Shots::sheet(const std::string& path, std::string& error) const {
         int x = kGap + (i % kColumns) * (cellW + kGap);
         int y = kGap + (i / kColumns) * (cellH + kCaption + kGap);
         blit(sheet, t.image.rgba.data(), t.image.width, t.image.height, x, y, cellW);
-        engine::TextImage caption;
+        engine::Image caption;
         std::string ignored;
         engine::TextLayout layout;
         if (engine::rasterizeText(font, kFontPixels, t.name, layout, caption, ignored) &&
