@@ -232,10 +232,13 @@ void MainView::checkAdScaleRatio() {
     engine::Scene* running = engine::Director::instance().runningScene();
     // While a new screen fades in this view still ticks; its scene is not ours to squeeze.
     if (!running || running != scene()) return;
-    const float ratio = BridgeClass::getAdScaleRatio(); // a host call, once per frame
-    if (running->scaleY() == ratio || running->numberOfRunningActions() > 0) return;
+    if (running->scaleY() == BridgeClass::getAdScaleRatio() ||
+        running->numberOfRunningActions() > 0)
+        return;
     running->setAnchorPoint(kSceneTopAnchor);
-    running->runAction(engine::ScaleTo::create(kAdSqueezeSeconds, 1, ratio));
+    // The host is asked again for the target: it sees two calls whenever the scene squeezes.
+    running->runAction(
+        engine::ScaleTo::create(kAdSqueezeSeconds, 1, BridgeClass::getAdScaleRatio()));
 }
 
 // --- the tap hint --------------------------------------------------------------------------------
