@@ -4,6 +4,7 @@
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/files.h"
+#include "engine/frame.h"
 #include "engine/headless_driver.h"
 #include "engine/host.h"
 #include "engine/log.h"
@@ -160,7 +161,7 @@ void Session::tearDown() {
 }
 
 void Session::present() {
-    engine::Image frame = composeFrame();
+    engine::Image frame = engine::composeFrame();
     if (frame.empty()) return;
     platform_->present({frame.rgba.data(), frame.width, frame.height, frame.width * 4});
     if (!firstFrameLogged_ && platform_->framesPresented() > 0) {

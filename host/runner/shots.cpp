@@ -43,16 +43,17 @@ engine::Image shrink(const engine::Image& src, int factor) {
     return out;
 }
 
-// Premultiplied w x h source over the destination at (x0, y0), top row first, clipped to the
+// Premultiplied source over the destination at (x0, y0), top row first, clipped to the
 // destination and to `maxWidth` columns.
-void blit(engine::Image& dst, const uint8_t* src, int w, int h, int x0, int y0, int maxWidth) {
+void blit(engine::Image& dst, const engine::Image& src, int x0, int y0, int maxWidth) {
+    const int w = src.width, h = src.height;
     for (int y = 0; y < h; ++y) {
         int dy = y0 + y;
         if (dy < 0 || dy >= dst.height) continue;
         for (int x = 0; x < std::min(w, maxWidth); ++x) {
             int dx = x0 + x;
             if (dx < 0 || dx >= dst.width) continue;
-            const uint8_t* s = src + (size_t(y) * w + x) * 4;
+            const uint8_t* s = &src.rgba[(size_t(y) * w + x) * 4];
             uint8_t* d = &dst.rgba[(size_t(dy) * dst.width + dx) * 4];
             unsigned inv = 255u - s[3];
             for (int c = 0; c < 4; ++c) d[c] = uint8_t(s[c] + (d[c] * inv + 127) / 255);
@@ -67,12 +68,8 @@ std::string sheetFont() {
 
 } // namespace
 
-engine::Image composeFrame() {
-    return engine::composeFrame();
-}
-
 bool Shots::shot(const std::string& path, std::string& error) {
-    engine::Image frame = composeFrame();
+    engine::Image frame = engine::composeFrame();
     if (frame.empty() || !engine::savePng(path, frame, false)) {
         error = "cannot write the shot " + path + ": check that its folder exists and is writable";
         return false;
@@ -104,14 +101,14 @@ bool Shots::sheet(const std::string& path, std::string& error) const {
         const Thumb& t = thumbs_[size_t(i)];
         int x = kGap + (i % kColumns) * (cellW + kGap);
         int y = kGap + (i / kColumns) * (cellH + kCaption + kGap);
-        blit(sheet, t.image.rgba.data(), t.image.width, t.image.height, x, y, cellW);
+        blit(sheet, t.image, x, y, cellW);
         engine::Image caption;
         std::string ignored;
         engine::TextLayout layout;
         if (engine::rasterizeText(font, kFontPixels, t.name, layout, caption, ignored) &&
             caption.width > 0)
-            blit(sheet, caption.rgba.data(), caption.width, caption.height,
-                 x + std::max(0, (cellW - caption.width) / 2), y + cellH + 4, cellW);
+            blit(sheet, caption, x + std::max(0, (cellW - caption.width) / 2), y + cellH + 4,
+                 cellW);
     }
     if (!engine::savePng(path, sheet, false)) {
         error = "cannot write the contact sheet " + path +

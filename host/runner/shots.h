@@ -8,9 +8,6 @@
 
 namespace runner {
 
-// The frame as now shown (running scene and fade), at design size, top row first.
-engine::Image composeFrame();
-
 class Shots {
 public:
     // Composes the frame and writes it as a PNG; keeps a thumbnail for the sheet.
