@@ -15,10 +15,6 @@ bool isTracedLayer(const engine::Node* node) {
     return dynamic_cast<const engine::Layer*>(node) && !dynamic_cast<const engine::Scene*>(node);
 }
 
-std::string volume(float v) {
-    return formatNumber(v);
-}
-
 } // namespace
 
 void Trace::line(const std::string& text) {
@@ -53,7 +49,7 @@ void Trace::install(std::FILE* out, Clock clock) {
     };
     audio.effectStarted = [this](const std::string& file) { line("effect " + file); };
     audio.volumeSet = [this](float music, float effects) {
-        line("volume music=" + volume(music) + " effects=" + volume(effects));
+        line("volume music=" + formatNumber(music) + " effects=" + formatNumber(effects));
     };
     engine::setAudioObserver(std::move(audio));
 
