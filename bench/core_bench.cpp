@@ -28,8 +28,9 @@ void BM_CoreFrame1000NodesTwoActions(benchmark::State& state) {
     }
     int fired = 0;
     scene->schedule([&](float) { ++fired; }, "tick", 0.25f);
-    d.step(1.0f / 60); // drains the pool; from here on only actions and timers work
-    for (auto _ : state) d.step(1.0f / 60);
+    const auto dt = static_cast<float>(kFrameSeconds);
+    d.step(dt); // drains the pool; from here on only actions and timers work
+    for (auto _ : state) d.step(dt);
     benchmark::DoNotOptimize(fired);
     state.SetItemsProcessed(state.iterations() * n * 2);
     d.reset();
