@@ -2,6 +2,7 @@
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +15,6 @@ namespace {
 void audioLog(const std::string& line) {
     log("audio", line);
 }
-
-float clampVolume(float v) {
-    return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
-} // NaN -> 0
 
 struct AudioState {
     std::unique_ptr<AudioBackend> backend = std::make_unique<RecordingAudio>();
@@ -158,7 +155,7 @@ bool isBackgroundMusicPlaying() {
 
 void setBackgroundMusicVolume(float volume) {
     AudioState& s = state();
-    s.musicVolume = clampVolume(volume);
+    s.musicVolume = clamp01(volume);
     s.backend->setMusicVolume(s.musicVolume);
     notifyVolume();
 }
@@ -173,7 +170,7 @@ EffectId playEffect(const std::string& file, bool loop, float pitch, float pan, 
     AudioState& s = state();
     EffectId id = s.backend->playEffect(file, path, loop, pitch,
                                         std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f),
-                                        clampVolume(gain), s.effectsVolume);
+                                        clamp01(gain), s.effectsVolume);
     if (id == 0) {
         audioLog("cannot play effect: " + file);
         return 0;
@@ -192,7 +189,7 @@ void stopAllEffects() {
 
 void setEffectsVolume(float volume) {
     AudioState& s = state();
-    s.effectsVolume = clampVolume(volume);
+    s.effectsVolume = clamp01(volume);
     s.backend->setEffectsVolume(s.effectsVolume);
     notifyVolume();
 }

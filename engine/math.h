@@ -12,6 +12,14 @@ namespace engine {
 constexpr float kPi = 3.14159265358979323846f;
 inline float degToRad(float deg) { return deg * kPi / 180.0f; }
 inline float radToDeg(float rad) { return rad * 180.0f / kPi; }
+// Clamps to [0, 1]; NaN gives 0.
+inline float clamp01(float v) {
+    return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
+}
+// A [0, 1] channel as a rounded byte (clamped first).
+inline uint8_t unitToByte(float v) {
+    return uint8_t(std::lround(clamp01(v) * 255.0f));
+}
 
 struct Vec2 {
     float x = 0, y = 0;

@@ -167,14 +167,6 @@ float spread(float value, float variance) {
     return value + variance * randomMinus1To1();
 }
 
-float clamp01(float v) {
-    return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
-}
-
-uint8_t toByte(float v) {
-    return uint8_t(std::lround(clamp01(v) * 255.0f));
-}
-
 } // namespace
 
 // --- parsing --------------------------------------------------------------------------------
@@ -519,8 +511,8 @@ void ParticleSystem::draw(DrawContext& ctx, const Affine& toTarget) {
         Vec2 at = free ? parentToNode.apply(p.emittedFrom + p.pos) : p.pos;
         Affine m = toTarget * Affine::translation(at) * Affine::rotation(p.rotation);
         float a = clamp01(p.color.a) * opacity;
-        Premul color{toByte(clamp01(p.color.r) * a), toByte(clamp01(p.color.g) * a),
-                     toByte(clamp01(p.color.b) * a), toByte(a)};
+        Premul color{unitToByte(clamp01(p.color.r) * a), unitToByte(clamp01(p.color.g) * a),
+                     unitToByte(clamp01(p.color.b) * a), unitToByte(a)};
         if (color == Premul{0, 0, 0, 0} && keepsDestinationUnderClear) continue;
         float h = p.size * 0.5f;
         ctx.drawTexture(texture_.get(), src, Rect{-h, -h, p.size, p.size}, m, color,

@@ -22,10 +22,6 @@ std::vector<PendingList>& pending() {
     return lists;
 }
 
-uint8_t unitToByte(float v) {
-    if (!(v > 0)) return 0;
-    return v >= 1 ? 255 : uint8_t(std::lround(v * 255));
-}
 Color4 colorFromUnit(float r, float g, float b, float a) {
     return {unitToByte(r), unitToByte(g), unitToByte(b), unitToByte(a)};
 }
