@@ -160,7 +160,7 @@ BlendFunc drawnBlend(float src, float dst) {
 }
 
 float randomMinus1To1() {
-    return float(random() >> 8) * (2.0f / 16777216.0f) - 1.0f; // 24 bits, [-1, 1)
+    return randomFloat01() * 2.0f - 1.0f; // [-1, 1), scaled exactly
 }
 
 float spread(float value, float variance) {
