@@ -121,8 +121,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
         } else if (name == "--size") {
             ok = take();
             if (ok && !parseSize(value, out.width, out.height)) {
-                error = "--size expects WxH in pixels (each 1 to 16384), e.g. 768x1024, not '" +
-                        value + "'";
+                error = "--size expects WxH in pixels (each 1 to " +
+                        std::to_string(kMaxWindowSide) + "), e.g. 768x1024, not '" + value + "'";
                 ok = false;
             }
         } else if (name == "--ad-ratio") {
