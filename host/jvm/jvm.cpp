@@ -91,9 +91,10 @@ bool startJvm(const JvmOptions& options) {
 
     std::string writable =
         options.writableDir.empty() ? engine::writableDirectory() : options.writableDir;
+    std::string classPath =
+        options.classPath.empty() ? std::string(defaultHostClassPath()) : options.classPath;
     std::vector<std::string> args = {
-        "-Djava.class.path=" +
-            (options.classPath.empty() ? std::string(defaultHostClassPath()) : options.classPath),
+        "-Djava.class.path=" + classPath,
         engine::format("-Dnailspa.adRatio=%.9g", static_cast<double>(options.adRatio)),
         "-Xrs",             // signals stay with the game process
         "-Xmx64m",          // the stand-in needs next to nothing
@@ -126,7 +127,7 @@ bool startJvm(const JvmOptions& options) {
         env->DeleteLocalRef(cls);
     } else {
         engine::logf(kLogTag, "host class %s not found in %s", NAILSPA_ACTIVITY_CLASS,
-                     args[0].c_str() + std::char_traits<char>::length("-Djava.class.path="));
+                     classPath.c_str());
     }
     return true;
 }
