@@ -32,6 +32,7 @@ void FrameComposer::compose(Node* scene, float blackness, int width, int height)
                       Premul{0, 0, 0, a});
     }
     executeDrawList(list_, *frame_);
+    list_.clear();
 }
 
 Image FrameComposer::image() const {

@@ -23,12 +23,10 @@ public:
     const Texture* pixels() const { return frame_.get(); }
     // The last frame, top row first.
     Image image() const;
-    // The display list of the last frame (for replaying it elsewhere).
-    const DrawList& lastList() const { return list_; }
 
 private:
     Ptr<Texture> frame_;
-    DrawList list_;
+    DrawList list_; // kept for its capacity; emptied after each frame so it holds no textures
 };
 
 // One-shot: composes the director's current frame and returns it top row first.

@@ -90,6 +90,7 @@ private:
     Trace trace_;
     Recorder recorder_;
     Shots shots_;
+    engine::FrameComposer composer_; // the window's frames, reusing one buffer
     bool quit_ = false;
     bool stepping_ = false;
     bool firstFrameLogged_ = false;
@@ -161,7 +162,8 @@ void Session::tearDown() {
 }
 
 void Session::present() {
-    engine::Image frame = engine::composeFrame();
+    composer_.compose();
+    engine::Image frame = composer_.image();
     if (frame.empty()) return;
     platform_->present({frame.rgba.data(), frame.width, frame.height, frame.width * 4});
     if (!firstFrameLogged_ && platform_->framesPresented() > 0) {
