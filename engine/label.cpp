@@ -290,7 +290,7 @@ void Label::refresh() {
 
 void Label::draw(DrawContext& ctx, const Affine& toTarget) {
     if (!texture_ || texture_->empty()) return;
-    Rect src{0, 0, float(texture_->width()), float(texture_->height())};
+    Rect src{Vec2{}, texture_->size()};
     ctx.drawTexture(texture_.get(), src, Rect{{0, 0}, contentSize_}, toTarget,
                     modulateColor(color_, opacity_));
 }

@@ -499,7 +499,7 @@ void ParticleSystem::draw(DrawContext& ctx, const Affine& toTarget) {
     if (!texture_ || texture_->empty() || emitter_.particles().empty()) return;
     const bool free = emitter_.config().positionType == ParticleConfig::PositionType::Free;
     const Affine parentToNode = parentToNodeTransform();
-    const Rect src{0, 0, float(texture_->width()), float(texture_->height())};
+    const Rect src{Vec2{}, texture_->size()};
     const float opacity = opacity_ / 255.0f;
     // A fully transparent particle changes nothing under these destination factors.
     const BlendFactor dst = emitter_.config().blend.dst;

@@ -118,9 +118,8 @@ bool RenderTarget::saveToFile(const std::string& path, bool withAlpha) {
 
 void RenderTarget::draw(DrawContext& ctx, const Affine& toTarget) {
     // Stored bottom row first; flipping once more shows it upright.
-    ctx.drawTexture(texture_.get(), Rect{0, 0, float(pixelWidth()), float(pixelHeight())},
-                    Rect{Vec2{}, contentSize_}, toTarget, modulateColor(color_, opacity_), blend_,
-                    false, true);
+    ctx.drawTexture(texture_.get(), Rect{Vec2{}, texture_->size()}, Rect{Vec2{}, contentSize_},
+                    toTarget, modulateColor(color_, opacity_), blend_, false, true);
 }
 
 } // namespace engine

@@ -39,8 +39,7 @@ bool Sprite::setTexture(const std::string& file) {
 }
 
 void Sprite::setTexture(Texture* texture) {
-    setTexture(texture,
-               texture ? Rect{0, 0, float(texture->width()), float(texture->height())} : Rect{});
+    setTexture(texture, texture ? Rect{Vec2{}, texture->size()} : Rect{});
 }
 
 void Sprite::setTexture(Texture* texture, const Rect& rect) {
