@@ -10,8 +10,12 @@
 namespace engine {
 
 constexpr float kPi = 3.14159265358979323846f;
-inline float degToRad(float deg) { return deg * kPi / 180.0f; }
-inline float radToDeg(float rad) { return rad * 180.0f / kPi; }
+inline float degToRad(float deg) {
+    return deg * kPi / 180.0f;
+}
+inline float radToDeg(float rad) {
+    return rad * 180.0f / kPi;
+}
 // Clamps to [0, 1]; NaN gives 0.
 inline float clamp01(float v) {
     return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
@@ -30,9 +34,21 @@ struct Vec2 {
     constexpr Vec2 operator-() const { return {-x, -y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-    Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
-    Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
+    Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vec2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
     constexpr float dot(Vec2 o) const { return x * o.x + y * o.y; }
     constexpr float cross(Vec2 o) const { return x * o.y - y * o.x; }
@@ -46,7 +62,9 @@ struct Vec2 {
     // Component-wise product, for per-axis scales.
     constexpr Vec2 scaled(Vec2 s) const { return {x * s.x, y * s.y}; }
 };
-inline constexpr Vec2 operator*(float s, Vec2 v) { return v * s; }
+inline constexpr Vec2 operator*(float s, Vec2 v) {
+    return v * s;
+}
 
 struct Size {
     float width = 0, height = 0;
@@ -78,8 +96,7 @@ struct Rect {
     }
     // Inclusive: rectangles that touch overlap.
     constexpr bool intersectsRect(const Rect& r) const {
-        return !(r.minX() > maxX() || r.maxX() < minX() || r.minY() > maxY() ||
-                 r.maxY() < minY());
+        return !(r.minX() > maxX() || r.maxX() < minX() || r.minY() > maxY() || r.maxY() < minY());
     }
     // True when the point of the rectangle closest to the centre lies within the radius.
     constexpr bool intersectsCircle(Vec2 c, float radius) const {
@@ -113,8 +130,8 @@ struct Affine {
 
     // (this * o): applies o first, then this.
     constexpr Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b,       b * o.a + d * o.b,       a * o.c + c * o.d,
-                b * o.c + d * o.d,       a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     constexpr Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // Applies the linear part only (no translation), for directions and deltas.

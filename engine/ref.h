@@ -113,7 +113,8 @@ public:
     void insert(size_t index, T* t) {
         if (!t) return;
         t->retain();
-        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(std::min(index, items_.size())), t);
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(std::min(index, items_.size())),
+                      t);
     }
     // Removes the first occurrence; false when absent.
     bool erase(T* t) {
