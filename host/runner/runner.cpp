@@ -20,6 +20,9 @@
 #if NAILSPA_RUNNER_HAVE_JVM
 #include "host/jvm/jvm.h"
 #endif
+#if NAILSPA_RUNNER_HAVE_WEB_HOST
+#include "host/web/web_host.h"
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -378,6 +381,8 @@ std::optional<int> Session::run() {
         jvm.adRatio = options_.adRatio;
         if (host::startJvm(jvm)) env = host::jvmEnv();
     }
+#elif NAILSPA_RUNNER_HAVE_WEB_HOST
+    if (!options_.noHost) env = host::startWebHost(options_.adRatio);
 #endif
     engine::setHostEnvironment(static_cast<JNIEnv*>(env));
     engine::callApplicationInit(env);

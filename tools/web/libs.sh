@@ -89,7 +89,10 @@ unset APT_CONFIG
 # NODE_PATH: -O2 and up run acorn, which Debian ships as node-acorn.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 jobs=${JOBS:-2}
-stage=$work/prefix
+# Installed straight into the cache (the libraries' pkg-config files name their prefix); the
+# marker file written last is what makes the prefix count as built.
+stage=$prefix
+rm -rf "$stage"
 srcdir() { find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -1; }
 cflags="-O2 -msimd128"
 cmake_common=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage"
@@ -122,11 +125,5 @@ build_cmake freetype "$(srcdir freetype)" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_
     -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$stage"
 build_cmake pugixml "$(srcdir pugixml)"
 
-# Publish atomically: a half-built prefix is never seen as complete.
-mkdir -p "$cache_root"
-rm -rf "$prefix.tmp"
-cp -a "$stage" "$prefix.tmp"
-printf '%s\n' "${fetched[@]}" "$emver" >"$prefix.tmp/.complete"
-rm -rf "$prefix"
-mv "$prefix.tmp" "$prefix"
+printf '%s\n' "${fetched[@]}" "$emver" >"$prefix/.complete"
 echo "$prefix"
