@@ -3,6 +3,7 @@
 #include "engine/files.h"
 #include "engine/image.h"
 #include "engine/log.h"
+#include "engine/picture_io.h"
 
 namespace engine {
 
