@@ -39,4 +39,5 @@ test:
 bench:
 	$(deps)
 	$(release_build)
+	cmake --build $(BUILD) --target bench_frames
 	$(BUILD)/nailspa_bench
