@@ -11,6 +11,7 @@
 #include "engine/platform/platform.h"
 #include "engine/random.h"
 #include "engine/render_target.h"
+#include "host/runner/capture.h"
 #include "host/runner/dump.h"
 #include "host/runner/options.h"
 #include "host/runner/record.h"
@@ -119,6 +120,7 @@ private:
     Trace trace_;
     Recorder recorder_;
     Shots shots_;
+    FrameCapture capture_;
     engine::FrameComposer composer_; // the window's frames, reusing one buffer
     bool quit_ = false;
     bool stepping_ = false;
@@ -133,6 +135,8 @@ void Session::setUp() {
         fail(kFailure, error.empty() ? "no window back end in this build: use --headless" : error);
 
     if (options_.trace) trace_.install(stdout, [this] { return now(); });
+    for (const Command& c : script_)
+        if (c.kind == CommandKind::Capture) capture_.watch();
 
     std::string assets = options_.assets.empty() ? executableDir() + "/assets" : options_.assets;
     if (!fs::is_directory(assets))
@@ -263,6 +267,7 @@ void Session::frame() {
     if (over()) return;
     if (platform_->presents()) pollPlatform();
     if (over()) return;
+    capture_.frameBegins();
     stepping_ = true;
     driver_->step();
     stepping_ = false;
@@ -291,6 +296,9 @@ void Session::start(const Command& c) {
         break;
     case CommandKind::Sheet:
         if (!shots_.sheet(c.file, error)) fail(kFailure, error);
+        break;
+    case CommandKind::Capture:
+        if (!capture_.write(c.file, error)) fail(kFailure, error);
         break;
     case CommandKind::Dump: {
         std::ofstream out(c.file, std::ios::binary);
