@@ -157,6 +157,29 @@ TEST_F(StoreTest, TheHandShowsTheEditorsDesignWhereItWasPainted) {
                   std::vector<uint8_t>(at(before, mirror), at(before, mirror) + 4));
 }
 
+// Shrunk onto the hand, paint beside the nail would show through the next nail's hole: only the
+// paint on the nail is saved.
+TEST_F(StoreTest, PaintBesideTheNailStaysOffTheNeighbouringNail) {
+    driver.advance(1.0);
+    const engine::Image before = engine::composeFrame();
+    const Vec2 neighbour =
+        mv->nailBackParts[1]->convertToWorldSpace(MainView::kNailHitRect.center());
+    open(2);
+    const Vec2 there = mv->nailBackParts[2]->convertToNodeSpace(neighbour); // nail 2's picture
+    ASSERT_LT(there.x, 200); // off nail 2, on the canvas
+    pick(ZoomView::kBrush, 15);
+    for (float dy = -60; dy <= 60; dy += 10)
+        drag(there + Vec2{-60, dy}, there + Vec2{60, dy});
+    drag({330, 640}, {430, 640}); // and some on the nail
+    closeByButton();
+    const engine::Image back = load(nailBackPartPath(2));
+    EXPECT_EQ(pixel(back, there)[3], 0);
+    EXPECT_EQ(pixel(back, {380, 640})[3], 255);
+    const engine::Image after = engine::composeFrame();
+    EXPECT_TRUE(std::equal(pixel(before, neighbour), pixel(before, neighbour) + 4,
+                           pixel(after, neighbour)));
+}
+
 TEST_F(StoreTest, ApplyToAllCopiesTheWholeDesignIncludingThePatternToEveryNail) {
     open(3);
     designNail();
