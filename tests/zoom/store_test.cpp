@@ -162,14 +162,14 @@ TEST_F(StoreTest, TheHandShowsTheEditorsDesignWhereItWasPainted) {
 TEST_F(StoreTest, PaintBesideTheNailStaysOffTheNeighbouringNail) {
     driver.advance(1.0);
     const engine::Image before = engine::composeFrame();
-    const Vec2 neighbour =
-        mv->nailBackParts[1]->convertToWorldSpace(MainView::kNailHitRect.center());
+    // The side of nail 1 that faces nail 2.
+    const Vec2 neighbour = mv->nailBackParts[1]->convertToWorldSpace({500, 647});
     open(2);
     const Vec2 there = mv->nailBackParts[2]->convertToNodeSpace(neighbour); // nail 2's picture
-    ASSERT_LT(there.x, 200); // off nail 2, on the canvas
+    ASSERT_GT(there.x, 30); // off nail 2, on the canvas
+    ASSERT_LT(there.x, 160);
     pick(ZoomView::kBrush, 15);
-    for (float dy = -60; dy <= 60; dy += 10)
-        drag(there + Vec2{-60, dy}, there + Vec2{60, dy});
+    for (float dy = -60; dy <= 60; dy += 10) drag(there + Vec2{-30, dy}, there + Vec2{60, dy});
     drag({330, 640}, {430, 640}); // and some on the nail
     closeByButton();
     const engine::Image back = load(nailBackPartPath(2));
