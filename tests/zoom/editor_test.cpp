@@ -173,8 +173,8 @@ TEST_F(ZoomTest, EachStikerSetAddsItsPictureWithTheNextTag) {
 
 // One pixel per dab, so the dabs can be counted.
 void usePixelBrush(ZoomView* zv) {
-    zv->brushDab = Sprite::createWithTexture(
-        engine::Texture::createWithPixels(1, 1, std::vector<uint8_t>{255, 255, 255, 255}));
+    zv->brushPicture = engine::Texture::createWithPixels(1, 1, {255, 255, 255, 255});
+    zv->brushTint = nullptr;
 }
 
 TEST_F(ZoomTest, AMoveOfTenAndAHalfPointsGivesTenDabsFromTheCurrentPointBack) {
@@ -216,8 +216,11 @@ TEST_F(ZoomTest, TheFineBrushPaintsAtHalfSizeInItsOwnColour) {
     const engine::Image im = zv->paintTexture->image();
     const uint8_t* b = pixel(im, {300, 560});
     const uint8_t* f = pixel(im, {300, 720});
-    EXPECT_EQ((engine::Color3{b[0], b[1], b[2]}), zv->colours[4]);
-    EXPECT_EQ((engine::Color3{f[0], f[1], f[2]}), zv->colours[16]);
+    // (Filtered at half size, the fine stroke may be a unit off.)
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(b[k], (&zv->colours[4].r)[k]);
+        EXPECT_NEAR(f[k], (&zv->colours[16].r)[k], 1);
+    }
 }
 
 TEST_F(ZoomTest, OnlyTheTwoBrushCategoriesPaint) {
