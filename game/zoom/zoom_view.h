@@ -24,6 +24,8 @@
 
 #include "engine/math.h"
 #include "engine/ref.h"
+#include "engine/sprite.h"  // brushDab is held, not only pointed to
+#include "engine/texture.h" // brushTint too
 #include "game/app/screen.h"
 #include "game/overlays/all_nail_confirm_popup.h"
 #include "game/overlays/confirm_popup.h"
@@ -34,7 +36,6 @@
 
 namespace engine {
 class RenderTarget;
-class Sprite;
 class Touch;
 } // namespace engine
 class SettingPanel;
@@ -78,7 +79,7 @@ public:
     static ZoomView* create(int nailIndex, int nailShape);
 
     ~ZoomView() override;
-    void build();                     // creation after the layout rule (see Screen)
+    void build();                  // creation after the layout rule (see Screen)
     void update(float) override {} // never scheduled
 
     // --- the nail ---------------------------------------------------------------------------
@@ -139,11 +140,16 @@ public:
     SettingPanel* settingPanel = nullptr;
     // The one brush dab, moved and drawn for every point of a stroke; never in the scene.
     engine::Ptr<engine::Sprite> brushDab;
+    // "brush.png", loaded on the first stroke, and a copy with brushTintColour baked in.
+    engine::Ptr<engine::Texture> brushPicture;
+    engine::Ptr<engine::Texture> brushTint;
+    engine::Color3 brushTintColour;
 
 private:
     friend class Screen<ZoomView>;
     ZoomView() = default;
 
+    void tintBrush(engine::Color3 colour);
     void restorePaint();
     void restorePattern(int index);
     void restoreStikers(std::vector<SManage> records);
