@@ -93,6 +93,14 @@ public:
     // --- scene ------------------------------------------------------------------------------
     // Empties the nail design store: the sticker records and every nail's three files.
     void removeOldNail();
+    // --- nail design store (nail_store.cpp) ---------------------------------------------------
+    // Shows the store's pictures on the edited nail (or on all nails) and ends the edit: the
+    // back key rests for 3 s, touches come back 1 s later (setIsZoomViewOpen).
+    void setChangeOnNail(bool allNails);
+    // Appends one sticker record to nail `nail`'s list.
+    void setStikerData(int nail, std::string name, engine::Vec2 position, engine::Vec2 scale,
+                       float rotation, bool lock);
+    void setIsZoomViewOpen(); // _isZoomViewOpen = false
     void createMainPanel();
     void createSubPanel();
     void setHint();           // the rocking hand over a random nail (never nail 9), once
