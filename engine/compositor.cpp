@@ -239,25 +239,51 @@ void fillSpan(uint8_t* p, int pixels, Premul c) {
 
 // One output pixel of a horizontal pass: texel i0 and the next, weighted w / 256 (0..256).
 // i0 + 1 is always a valid column: clamped ends use weights 0 and 256 instead.
-struct Column {
-    int i0;
-    uint16_t w;
+// Stored as two arrays: the columns, and each weight four times over (one per channel) so that
+// the weights of two neighbouring pixels are one 16-byte load.
+struct Columns {
+    std::vector<int> i0;
+    std::vector<uint16_t> w4;
+    void resize(size_t n) { i0.resize(n), w4.resize(n * 4 + 4); }
+    void set(size_t i, int column, uint32_t w) {
+        i0[i] = column;
+        for (int c = 0; c < 4; ++c) w4[i * 4 + c] = uint16_t(w);
+    }
+    bool live(size_t i, int first, int last) const {
+        return i0[i] <= last && i0[i] + (w4[i * 4] != 0) >= first;
+    }
 };
 
-// Resamples one source line along x, two output pixels per step.
-void gatherColumns(uint8_t* out, const uint8_t* line, const Column* col, int n) {
-    int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        u16x8 a = widen(load8(line + size_t(col[i].i0) * 4));
-        u16x8 b = widen(load8(line + size_t(col[i + 1].i0) * 4));
-        u16x8 w = weights(col[i].w, col[i + 1].w);
-        store8(out + size_t(i) * 4, narrow(lerp256(firsts(a, b), seconds(a, b), w)));
+inline u16x8 load16(const uint16_t* p) {
+    u16x8 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
+// Resamples one source line along x at pixels [i, n) of `cols`, two output pixels per step.
+void gatherColumns(uint8_t* out, const uint8_t* line, const Columns& cols, int i, int n) {
+    const int* col = cols.i0.data();
+    const uint16_t* w4 = cols.w4.data();
+    for (; i + 2 <= n; i += 2, out += 8) {
+        u16x8 a = widen(load8(line + size_t(col[i]) * 4));
+        u16x8 b = widen(load8(line + size_t(col[i + 1]) * 4));
+        store8(out, narrow(lerp256(firsts(a, b), seconds(a, b), load16(w4 + size_t(i) * 4))));
     }
     if (i < n) {
-        u16x8 a = widen(load8(line + size_t(col[i].i0) * 4));
-        u8x8 r = narrow(lerp256(firsts(a, a), seconds(a, a), weights(col[i].w, col[i].w)));
-        std::memcpy(out + size_t(i) * 4, &r, 4);
+        u16x8 a = widen(load8(line + size_t(col[i]) * 4));
+        u8x8 r = narrow(lerp256(firsts(a, a), seconds(a, a), load16(w4 + size_t(i) * 4)));
+        std::memcpy(out, &r, 4);
     }
+}
+
+// out[i] = in[n - 1 - i], two pixels per step.
+void reversePixels(uint8_t* out, const uint8_t* in, int n) {
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        u8x8 v = load8(in + size_t(n - 2 - i) * 4);
+        store8(out + size_t(i) * 4, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+    }
+    if (i < n) std::memcpy(out + size_t(i) * 4, in, 4);
 }
 
 // The column pair and weight of position f (16.16 fixed point, texel centres at whole numbers)
@@ -276,7 +302,8 @@ inline void clampedPair(int64_t f, int lo, int hi, int& i0, uint32_t& w) {
 // Direct: texel-aligned copy; Vertical: x aligned, rows filtered; Shifted: scale 1 along x at a
 // fractional offset (one horizontal weight for the whole row); Axis: any axis-aligned scale,
 // mirrored ones included; Affine: anything else (the general path).
-enum class Path : uint8_t { Clear, Solid, Direct, Vertical, Shifted, Axis, Affine };
+// Mirrored: scale -1 along x at a whole-texel offset (every right hand and nail).
+enum class Path : uint8_t { Clear, Solid, Direct, Vertical, Mirrored, Shifted, Axis, Affine };
 
 // Target pixel centre -> texel space: u = a*x + c*y + tx, v = b*x + d*y + ty.
 struct Map {
@@ -294,6 +321,7 @@ struct Prepared {
     Mode mode = Mode::Normal;
     BlendFn blend = nullptr;
     BlendArgs args;
+    bool plainCopy = false; // the source replaces the destination: resample straight into it
     Premul color;
     const uint8_t* tex = nullptr;
     size_t texStride = 0;
@@ -303,10 +331,10 @@ struct Prepared {
     double uLo = 0, uHi = 0, vLo = 0, vHi = 0; // covered texel region (half open)
     int cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;    // texel clamp bounds (inclusive)
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;        // target box, clipped, half open
-    int colOffset = 0;                         // Direct / Vertical: texel column = px + colOffset
-    uint32_t shiftWeight = 0;                  // Shifted: column = px + colOffset, then blend
-                                               // with the next by shiftWeight / 256
-    std::vector<Column> columns;               // Axis: one per pixel of [x0, x1)
+    int colOffset = 0; // Direct / Vertical: texel column = px + colOffset; Mirrored: colOffset - px
+    uint32_t shiftWeight = 0; // Shifted: column = px + colOffset, then blend
+                              // with the next by shiftWeight / 256
+    Columns columns;          // Axis: one per pixel of [x0, x1)
 };
 
 // Pixels p in [clipLo, clipHi) with lo <= a * (p + 0.5) + b < hi.
@@ -421,6 +449,7 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
     p.cy1 = std::clamp(int(std::ceil(sy + sh)) - 1, p.cy0, tex->height() - 1);
     p.mode = modeFor(cmd.blend, tex->isOpaque() && cmd.color.a == 255);
     p.blend = cmd.color == Premul{} ? blendFnFor<false>(p.mode) : blendFnFor<true>(p.mode);
+    p.plainCopy = p.mode == Mode::Copy && cmd.color == Premul{};
     if (keeps) {
         p.spans = tex->rowSpans().data();
         bool any = false; // a texel that is not clear in the source rectangle
@@ -446,6 +475,13 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
         p.path = yUnit ? Path::Direct : Path::Vertical;
         return p.x0 < p.x1;
     }
+    if (near(m.a, -1, 1e-6) && nearInteger(m.tx)) {
+        p.colOffset = int(std::nearbyint(m.tx)) - 1;
+        p.x0 = std::max(p.x0, p.colOffset - p.cx1);
+        p.x1 = std::min(p.x1, p.colOffset - p.cx0 + 1);
+        p.path = Path::Mirrored;
+        return p.x0 < p.x1;
+    }
     if (near(m.a, 1, 1e-6)) {
         int64_t f = std::llround((m.a * (p.x0 + 0.5) + m.tx - 0.5) * 65536.0);
         p.colOffset = int(f >> 16) - p.x0;
@@ -460,7 +496,7 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
         int i0;
         uint32_t w;
         clampedPair(f, p.cx0, p.cx1, i0, w);
-        p.columns[size_t(x - p.x0)] = {i0, uint16_t(w)};
+        p.columns.set(size_t(x - p.x0), i0, w);
     }
     return true;
 }
@@ -546,10 +582,30 @@ void rowVertical(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     const uint8_t* src = a;
     if (w != 0 && r0 != r1) {
         const uint8_t* b = p.tex + p.texStride * size_t(r1) + size_t(x0 + p.colOffset) * 4;
-        lerpRows(scratch.a.data(), a, b, x1 - x0, w);
-        src = scratch.a.data();
+        uint8_t* out = p.plainCopy ? row + size_t(x0) * 4 : scratch.a.data();
+        lerpRows(out, a, b, x1 - x0, w);
+        if (p.plainCopy) return;
+        src = out;
     }
     p.blend(row + size_t(x0) * 4, src, x1 - x0, p.args);
+}
+
+void rowMirrored(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
+    int r0, r1, first, last, x0 = p.x0, x1 = p.x1;
+    uint32_t w;
+    rowPair(p, y, r0, r1, w);
+    if (!liveColumns(p, r0, r1, w, first, last)) return;
+    x0 = std::max(x0, p.colOffset - last), x1 = std::min(x1, p.colOffset - first + 1);
+    if (x0 >= x1) return;
+    const int n = x1 - x0, lo = p.colOffset - (x1 - 1); // columns lo .. lo + n - 1, reversed
+    const uint8_t* seg = p.tex + p.texStride * size_t(r0) + size_t(lo) * 4;
+    if (w != 0 && r0 != r1) {
+        lerpRows(scratch.b.data(), seg, p.tex + p.texStride * size_t(r1) + size_t(lo) * 4, n, w);
+        seg = scratch.b.data();
+    }
+    uint8_t* out = p.plainCopy ? row + size_t(x0) * 4 : scratch.a.data();
+    reversePixels(out, seg, n);
+    if (!p.plainCopy) p.blend(row + size_t(x0) * 4, out, n, p.args);
 }
 
 void rowShifted(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
@@ -591,24 +647,25 @@ void rowAxis(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     uint32_t w;
     rowPair(p, y, r0, r1, w);
     if (!liveColumns(p, r0, r1, w, first, last)) return;
-    const Column* col = p.columns.data();
+    const Columns& cols = p.columns;
     int i0 = 0, i1 = p.x1 - p.x0; // the pixels whose columns meet [first, last]
-    auto live = [&](const Column& c) { return c.i0 <= last && c.i0 + (c.w != 0) >= first; };
-    while (i0 < i1 && !live(col[i0])) ++i0;
-    while (i1 > i0 && !live(col[i1 - 1])) --i1;
+    while (i0 < i1 && !cols.live(size_t(i0), first, last)) ++i0;
+    while (i1 > i0 && !cols.live(size_t(i1 - 1), first, last)) --i1;
     if (i0 >= i1) return;
     const uint8_t* line = p.tex + p.texStride * size_t(r0);
     if (w != 0 && r0 != r1) { // vertical pass over the columns in use, then horizontal
-        int c0 = std::min(col[i0].i0, col[i1 - 1].i0);
-        int c1 = std::max(col[i0].i0, col[i1 - 1].i0) + 1;
+        int c0 = std::min(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]);
+        int c1 = std::max(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]) + 1;
         if (scratch.b.size() < size_t(c1 - c0 + 1) * 4) scratch.b.resize(size_t(c1 - c0 + 1) * 4);
         uint8_t* v = scratch.b.data();
         lerpRows(v, line + size_t(c0) * 4, p.tex + p.texStride * size_t(r1) + size_t(c0) * 4,
                  c1 - c0 + 1, w);
         line = v - size_t(c0) * 4;
     }
-    gatherColumns(scratch.a.data(), line, col + i0, i1 - i0);
-    p.blend(row + size_t(p.x0 + i0) * 4, scratch.a.data(), i1 - i0, p.args);
+    uint8_t* dst = row + size_t(p.x0 + i0) * 4;
+    if (p.plainCopy) return gatherColumns(dst, line, cols, i0, i1);
+    gatherColumns(scratch.a.data(), line, cols, i0, i1);
+    p.blend(dst, scratch.a.data(), i1 - i0, p.args);
 }
 
 // The general path: bilinear at each pixel centre, any transform.
@@ -676,6 +733,8 @@ RowFn rowFnFor(Path path) {
         return rowDirect;
     case Path::Vertical:
         return rowVertical;
+    case Path::Mirrored:
+        return rowMirrored;
     case Path::Shifted:
         return rowShifted;
     case Path::Axis:
