@@ -371,4 +371,43 @@ TEST_F(Render, FrameIsCoveredByTheFadeOverlay) {
     EXPECT_EQ(at(frame.pixels(), 0, 0), (Px{0, 0, 0, 255}));
 }
 
+// A frame at twice the design size holds the design-size picture, each design pixel drawn over
+// two by two pixels of its own: on a smooth picture the average of each two by two block is the
+// design-size pixel, within rounding.
+TEST_F(Render, FrameAtTwiceTheDesignSizeHoldsTheSamePicture) {
+    const int w = 48, h = 64, gw = 24, gh = 20;
+    std::vector<Px> px;
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x)
+            px.push_back({40 + 6 * x, 200 - 7 * y, 100 + 3 * (x + y), 255});
+    Node* scene = Node::create();
+    Sprite* flat = Sprite::createWithTexture(picture(gw, gh, px));
+    flat->setPosition(13, 40); // edges on whole design units
+    scene->addChild(flat);
+    Sprite* scaled = Sprite::createWithTexture(picture(gw, gh, px));
+    scaled->setAnchorPoint({0, 0});
+    scaled->setPosition(6, 2);
+    scaled->setScale(1.5f, 1);
+    scaled->setFlippedX(true);
+    scene->addChild(scaled);
+    FrameComposer design, window;
+    design.compose(scene, 0.25f, Size(w, h), w, h);
+    window.compose(scene, 0.25f, Size(w, h), 2 * w, 2 * h);
+    ASSERT_EQ(window.pixels()->width(), 2 * w);
+    ASSERT_EQ(window.pixels()->height(), 2 * h);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Px a = at(design.pixels(), x, y);
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int k = 0; k < 4; ++k)
+                    sum += at(window.pixels(), 2 * x + k % 2, 2 * y + k / 2)[c];
+                worst = std::max(worst, std::abs((sum + 2) / 4 - a[c]));
+            }
+        }
+    EXPECT_LE(worst, 2);
+    scene->removeAllChildren();
+}
+
 } // namespace
