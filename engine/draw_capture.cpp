@@ -36,7 +36,8 @@ public:
             out = it->second;
             return true;
         }
-        std::string id = "t" + std::to_string(ids_.size());
+        std::string id = std::to_string(ids_.size());
+        id.insert(0, 1, 't'); // not "t" + ...: GCC 12 warns falsely of overlapping copies
         std::string file = id + ".png";
         PixelRows rows{t->data(), t->width(), t->height(), ptrdiff_t(t->width()) * 4};
         if (!savePng(folder_ + "/" + file, rows, true)) {

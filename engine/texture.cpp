@@ -76,6 +76,22 @@ bool Texture::isOpaque() const {
     return opaque_ == Opaque::Yes;
 }
 
+const std::vector<Texture::RowSpan>& Texture::rowSpans() const {
+    if (!spansKnown_) {
+        spans_.assign(size_t(height_), RowSpan{width_, -1});
+        const uint32_t* px = pixels();
+        for (int y = 0; y < height_; ++y) {
+            const uint32_t* row = px + size_t(y) * width_;
+            int first = 0, last = width_ - 1;
+            while (first <= last && row[first] == 0) ++first;
+            while (last >= first && row[last] == 0) --last;
+            spans_[size_t(y)] = {first, last};
+        }
+        spansKnown_ = true;
+    }
+    return spans_;
+}
+
 // --- cache -------------------------------------------------------------------------------------
 
 PixelRows bottomFirstRows(const Texture& texture) {

@@ -186,7 +186,7 @@ void Session::tearDown() {
 }
 
 void Session::present() {
-    composer_.compose();
+    composer_.compose(platform_->pixelWidth(), platform_->pixelHeight()); // sharp at any size
     engine::Image frame = composer_.image();
     if (frame.empty()) return;
     platform_->present({frame.rgba.data(), frame.width, frame.height, frame.width * 4});
@@ -292,7 +292,8 @@ void Session::start(const Command& c) {
         frames_ = c.kind == CommandKind::Tap ? 1 : std::max<int64_t>(c.frames, 1) + 1;
         break;
     case CommandKind::Shot:
-        if (!shots_.shot(c.file, error)) fail(kFailure, error);
+    case CommandKind::WindowShot:
+        if (!shots_.shot(c.file, c.kind == CommandKind::WindowShot, error)) fail(kFailure, error);
         break;
     case CommandKind::Sheet:
         if (!shots_.sheet(c.file, error)) fail(kFailure, error);

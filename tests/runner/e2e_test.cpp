@@ -318,6 +318,20 @@ TEST_F(Runner, WindowShowsFramesUnderXvfb) {
     EXPECT_NE(r.out.find("1.017 log tap 1 at 384.00,512.00"), std::string::npos) << r.out;
 }
 
+// A window twice the design size: shots keep the design size, window shots have the window's,
+// composed at that size (the same picture, each design pixel over two by two).
+TEST_F(Runner, WindowShotsAreComposedAtTheWindowSize) {
+    Outcome r = script("wait 0.1\nshot a.png\nwindowshot b.png\n", {"--size", "1536x2048"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    engine::Image a = loadPng(path("a.png")), b = loadPng(path("b.png"));
+    ASSERT_EQ(a.width, 768);
+    ASSERT_EQ(a.height, 1024);
+    ASSERT_EQ(b.width, 1536);
+    ASSERT_EQ(b.height, 2048);
+    for (auto [x, y] : {std::pair{384, 512}, std::pair{384, 1021}, std::pair{10, 10}})
+        EXPECT_EQ(pixel(b, 2 * x + 1, 2 * y + 1), pixel(a, x, y)) << x << "," << y;
+}
+
 // A capture holds the frame's display list: replayed, it gives the shot taken at that moment.
 TEST_F(Runner, CaptureReplaysToTheShot) {
     Outcome r = script("wait 0.1\nshot a.png\ncapture frames/a\n");

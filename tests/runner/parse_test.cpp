@@ -88,11 +88,12 @@ TEST(Script, ParsesEveryCommand) {
                        "shot shots/my shot.png\n"
                        "dump tree.txt\n"
                        "sheet sheet.png\n"
-                       "capture frames/spa lather";
+                       "capture frames/spa lather\n"
+                       "windowshot big.png";
     std::vector<Command> cs;
     std::string err;
     ASSERT_TRUE(parseScript(text, "s", cs, err)) << err;
-    ASSERT_EQ(cs.size(), 14u);
+    ASSERT_EQ(cs.size(), 15u);
     EXPECT_EQ(cs[0].kind, CommandKind::Wait);
     EXPECT_EQ(cs[0].frames, 150);
     EXPECT_EQ(cs[0].line, 3);
@@ -114,6 +115,8 @@ TEST(Script, ParsesEveryCommand) {
     EXPECT_EQ(cs[12].line, 15);
     EXPECT_EQ(cs[13].kind, CommandKind::Capture);
     EXPECT_EQ(cs[13].file, "frames/spa lather");
+    EXPECT_EQ(cs[14].kind, CommandKind::WindowShot);
+    EXPECT_EQ(cs[14].file, "big.png");
 }
 
 TEST(Script, BadLinesNameFileAndLine) {
