@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace runner {
 namespace {
@@ -49,6 +50,27 @@ struct Failure {
     int status;
     std::string message;
 };
+
+// Whether `path` can be written (created, or replaced when it is a file), so that a bad
+// --record path is reported before the session is played, not after it.
+bool canWrite(const std::string& path) {
+    std::error_code ec;
+    fs::path p(path);
+    if (fs::exists(p, ec)) return !fs::is_directory(p, ec) && ::access(path.c_str(), W_OK) == 0;
+    fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) == 0;
+}
+
+// Headless sessions play nothing, yet a broken sound file is logged as with a window.
+void installCheckingRecorder() {
+    auto audio = std::make_unique<engine::RecordingAudio>();
+    audio->setDecodeCheck(true);
+    engine::setAudioBackend(std::move(audio));
+}
+
+std::string recordingError(const std::string& path) {
+    return "cannot write the recording " + path + ": check that its folder exists and is writable";
+}
 
 std::string executableDir() {
     std::error_code ec;
@@ -99,6 +121,8 @@ private:
 
 void Session::setUp() {
     bool headless = options_.headless;
+    if (!options_.record.empty() && !canWrite(options_.record))
+        fail(kFailure, recordingError(options_.record));
 #if NAILSPA_RUNNER_HAVE_SDL
     platform_ = headless ? engine::platform::createHeadless() : engine::platform::createWindow();
 #else
@@ -135,9 +159,9 @@ void Session::setUp() {
     if (!headless)
         engine::platform::installSdlAudioOrRecording();
     else
-        engine::setAudioBackend(nullptr);
+        installCheckingRecorder();
 #else
-    engine::setAudioBackend(nullptr);
+    installCheckingRecorder();
 #endif
 
     driver_ = std::make_unique<engine::HeadlessDriver>(
@@ -346,8 +370,7 @@ int Session::run() {
     int status = app->run();
 
     if (!options_.record.empty() && !recorder_.save(options_.record, driver_->frames()))
-        fail(kFailure, "cannot write the recording " + options_.record +
-                           ": check that its folder exists and is writable");
+        fail(kFailure, recordingError(options_.record));
     return status;
 }
 

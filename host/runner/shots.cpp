@@ -3,6 +3,7 @@
 #include "engine/files.h"
 #include "engine/frame.h"
 #include "engine/label.h"
+#include "engine/log.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -69,13 +70,21 @@ std::string sheetFont() {
 } // namespace
 
 bool Shots::shot(const std::string& path, std::string& error) {
-    engine::Image frame = engine::composeFrame();
-    if (frame.empty() || !engine::savePng(path, frame, false)) {
+    composer_.compose();
+    const engine::Texture* frame = composer_.pixels();
+    if (!frame || frame->empty() ||
+        !engine::savePng(path, engine::bottomFirstRows(*frame), false)) {
         error = "cannot write the shot " + path + ": check that its folder exists and is writable";
         return false;
     }
-    thumbs_.push_back(
-        {std::filesystem::path(path).filename().string(), shrink(frame, kThumbDivisor)});
+    if (thumbs_.size() == kMaxSheetShots)
+        engine::logf("runner",
+                     "the contact sheet holds the first %zu shots; %s and later ones "
+                     "are written but left off it",
+                     kMaxSheetShots, path.c_str());
+    if (thumbs_.size() >= kMaxSheetShots) return true;
+    thumbs_.push_back({std::filesystem::path(path).filename().string(),
+                       shrink(composer_.image(), kThumbDivisor)});
     return true;
 }
 
