@@ -32,6 +32,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace runner {
 namespace {
@@ -51,6 +52,27 @@ struct Failure {
     int status;
     std::string message;
 };
+
+// Whether `path` can be written (created, or replaced when it is a file), so that a bad
+// --record path is reported before the session is played, not after it.
+bool canWrite(const std::string& path) {
+    std::error_code ec;
+    fs::path p(path);
+    if (fs::exists(p, ec)) return !fs::is_directory(p, ec) && ::access(path.c_str(), W_OK) == 0;
+    fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) == 0;
+}
+
+// Headless sessions play nothing, yet a broken sound file is logged as with a window.
+void installCheckingRecorder() {
+    auto audio = std::make_unique<engine::RecordingAudio>();
+    audio->setDecodeCheck(true);
+    engine::setAudioBackend(std::move(audio));
+}
+
+std::string recordingError(const std::string& path) {
+    return "cannot write the recording " + path + ": check that its folder exists and is writable";
+}
 
 // The message of an unexpected exception, and where both kinds of failure are told.
 Failure unexpected(const std::exception& e) {
@@ -129,6 +151,8 @@ private:
 
 void Session::setUp() {
     bool headless = options_.headless;
+    if (!options_.record.empty() && !canWrite(options_.record))
+        fail(kFailure, recordingError(options_.record));
     platform_ = headless ? engine::platform::createHeadless() : engine::platform::createWindow();
     std::string error;
     if (!platform_ || !platform_->open(options_.width, options_.height, kTitle, error))
@@ -160,7 +184,7 @@ void Session::setUp() {
     recorder_.setSession(seed, options_.width, options_.height);
 
     if (headless)
-        engine::setAudioBackend(nullptr);
+        installCheckingRecorder();
     else
         engine::platform::installAudio();
 
@@ -376,8 +400,7 @@ void Session::finish() {
     finished_ = true;
     if (failure_ || options_.record.empty()) return;
     if (!recorder_.save(options_.record, driver_->frames()))
-        failure_ = Failure{kFailure, "cannot write the recording " + options_.record +
-                                         ": check that its folder exists and is writable"};
+        failure_ = Failure{kFailure, recordingError(options_.record)};
 }
 
 std::optional<int> Session::run() {

@@ -37,6 +37,12 @@ void writeText(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
+// 128 kbit/s at 44.1 kHz: a 4-byte header and 413 bytes of zero side information and data.
+std::string silentMp3() {
+    std::string frame = std::string("\xff\xfb\x90\x00", 4) + std::string(413, '\0');
+    return frame + frame + frame + frame;
+}
+
 class Runner : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,9 +51,9 @@ protected:
                (std::string("nailspa_runner_") + info->name() + "_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "assets");
-        // The recording audio back end needs the files to exist, not to decode.
-        writeText(dir_ / "assets/tap.mp3", "x");
-        writeText(dir_ / "assets/music.mp3", "x");
+        // Headless runs decode every sound once: four silent MPEG-1 layer III frames.
+        writeText(dir_ / "assets/tap.mp3", silentMp3());
+        writeText(dir_ / "assets/music.mp3", silentMp3());
     }
     void TearDown() override {
         if (!HasFailure()) fs::remove_all(dir_);
