@@ -8,6 +8,8 @@
 //  - Plain `T*` fields are non-owning references: valid while something else holds the object.
 #pragma once
 
+#include "engine/check.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -91,7 +93,8 @@ private:
     T* p_ = nullptr;
 };
 
-// A list that retains its members (the game's "reference-counted lists" of sprites).
+// A list that retains its members (the game's "reference-counted lists" of sprites). Pushing
+// nullptr is a misuse (engine/check.h) and adds nothing.
 template <class T> class RefList {
 public:
     RefList() = default;
@@ -106,7 +109,11 @@ public:
     ~RefList() { clear(); }
 
     void pushBack(T* t) {
-        if (!t) return;
+        if (ENGINE_MISUSE(!t,
+                          "cannot push nullptr onto a RefList<%s>: it holds objects only; check "
+                          "the result of the factory before adding it",
+                          typeName(typeid(T)).c_str()))
+            return;
         t->retain();
         items_.push_back(t);
     }
