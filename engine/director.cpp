@@ -13,9 +13,8 @@ namespace engine {
 // --- view -------------------------------------------------------------------------------------
 
 View* View::create(const std::string& name) {
-    auto* v = new View;
-    v->name_ = name;
-    v->autorelease();
+    View* v = autoreleased(new (std::nothrow) View);
+    if (v) v->name_ = name;
     return v;
 }
 

@@ -216,15 +216,17 @@ public:
     Scene() = default;
 };
 
-// Creates T with `new (std::nothrow)`, runs init(), autoreleases; nullptr on failure.
-template <class T, class... Args> T* createNode(Args&&... args) {
-    T* t = new (std::nothrow) T(std::forward<Args>(args)...);
-    if (t && t->init()) {
-        t->autorelease();
-        return t;
-    }
+// The last step of every node factory: `t` comes from `new (std::nothrow)`; runs init() and
+// autoreleases it, or deletes it and gives nullptr when the allocation or init() failed.
+template <class T> T* initialised(T* t) {
+    if (t && t->init()) return autoreleased(t);
     delete t;
     return nullptr;
+}
+
+// Creates T from args with `new (std::nothrow)`, runs init(), autoreleases; nullptr on failure.
+template <class T, class... Args> T* createNode(Args&&... args) {
+    return initialised(new (std::nothrow) T(std::forward<Args>(args)...));
 }
 
 } // namespace engine

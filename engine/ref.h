@@ -57,6 +57,14 @@ inline Ref* Ref::autorelease() {
     return this;
 }
 
+// The one creation path. Every factory makes its object with `new (std::nothrow)` and hands it
+// over here (nodes go through initialised() in node.h, which runs init() first): the object is
+// autoreleased, and a failed allocation gives nullptr, so a caller's null check means something.
+template <class T> T* autoreleased(T* t) {
+    if (t) t->autorelease();
+    return t;
+}
+
 // Owning smart pointer: retains on copy/assign, releases on reset/destruction.
 template <class T> class Ptr {
 public:
