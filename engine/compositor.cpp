@@ -1,13 +1,8 @@
 #include "engine/compositor.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -225,8 +220,14 @@ struct Column {
     uint32_t w;
 };
 
+struct Prepared;
+struct Scratch;
+// Draws one target row of a prepared command.
+using RowFn = void (*)(const Prepared&, uint8_t* row, int y, Scratch&);
+
 struct Prepared {
     Path path = Path::Solid;
+    RowFn row = nullptr;
     Mode mode = Mode::Normal;
     BlendFn blend = nullptr;
     BlendFunc func;
@@ -403,7 +404,7 @@ void rotatedSpan(const Prepared& p, double yc, int& x0, int& x1) {
     span1D(p.m.b, p.m.d * yc + p.m.ty, p.vLo, p.vHi, u0, u1, x0, x1);
 }
 
-// --- execution --------------------------------------------------------------------------------
+// --- execution: one function per path, each producing the row's source span ---------------------
 
 struct Scratch {
     std::vector<uint8_t> a, b;
@@ -413,128 +414,12 @@ struct Scratch {
     }
 };
 
-void runRow(const Prepared& p, const Surface& s, int y, Scratch& scratch) {
-    uint8_t* row = s.rgba + s.stride * size_t(y);
-    if (p.path == Path::Clear) {
-        fillSpan(row, s.width, p.color);
-        return;
-    }
-    int x0 = p.x0, x1 = p.x1;
-    const uint8_t* src = nullptr; // the span's source pixels
-    uint8_t* tmp = scratch.a.data();
-
-    switch (p.path) {
-    case Path::Clear:
-        return;
-    case Path::Solid:
-        if (p.m.b != 0 || p.m.c != 0) rotatedSpan(p, y + 0.5, x0, x1);
-        if (x0 >= x1) return;
-        fillSpan(tmp, x1 - x0, p.color);
-        src = tmp;
-        break;
-    case Path::Direct: {
-        double v = p.m.d * (y + 0.5) + p.m.ty - 0.5;
-        int r0 = std::clamp(int(std::nearbyint(v)), p.cy0, p.cy1);
-        src = p.tex + p.texStride * size_t(r0) + size_t(x0 + p.colOffset) * 4;
-        break;
-    }
-    case Path::Vertical: {
-        int r0, r1;
-        uint32_t w;
-        rowPair(p, y, r0, r1, w);
-        const uint8_t* a = p.tex + p.texStride * size_t(r0) + size_t(x0 + p.colOffset) * 4;
-        if (w == 0 || r0 == r1) {
-            src = a;
-        } else {
-            const uint8_t* b = p.tex + p.texStride * size_t(r1) + size_t(x0 + p.colOffset) * 4;
-            lerpRows(tmp, a, b, x1 - x0, w);
-            src = tmp;
-        }
-        break;
-    }
-    case Path::Shifted: {
-        int r0, r1;
-        uint32_t w;
-        rowPair(p, y, r0, r1, w);
-        const int n = x1 - x0, lo = x0 + p.colOffset, hi = lo + n; // columns lo..hi
-        const uint8_t* ra = p.tex + p.texStride * size_t(r0);
-        const uint8_t* rb = p.tex + p.texStride * size_t(r1);
-        const bool flat = w == 0 || r0 == r1;
-        const uint8_t* v;
-        if (lo >= p.cx0 && hi <= p.cx1 && flat) {
-            v = ra + size_t(lo) * 4;
-        } else { // vertical pass over the columns in range, edges repeated outwards
-            if (scratch.b.size() < size_t(n + 1) * 4) scratch.b.resize(size_t(n + 1) * 4);
-            uint8_t* t = scratch.b.data();
-            int a = std::clamp(lo, p.cx0, p.cx1), b = std::clamp(hi, p.cx0, p.cx1);
-            // Slots [first, first + count) hold columns a..b; the others repeat the nearest edge.
-            int first = std::max(0, a - lo), count = b - a + 1;
-            if (first > n) first = n, count = 1;
-            if (first + count > n + 1) count = n + 1 - first;
-            if (flat)
-                std::memcpy(t + size_t(first) * 4, ra + size_t(a) * 4, size_t(count) * 4);
-            else
-                lerpRows(t + size_t(first) * 4, ra + size_t(a) * 4, rb + size_t(a) * 4, count, w);
-            for (int k = 0; k < first; ++k) std::memcpy(t + k * 4, t + first * 4, 4);
-            for (int k = first + count; k <= n; ++k)
-                std::memcpy(t + k * 4, t + (first + count - 1) * 4, 4);
-            v = t;
-        }
-        lerpRows(tmp, v, v + 4, n, p.shiftWeight);
-        src = tmp;
-        break;
-    }
-    case Path::Axis: {
-        int r0, r1;
-        uint32_t w;
-        rowPair(p, y, r0, r1, w);
-        int c0 = std::min(p.columns.front().i0, p.columns.back().i0);
-        int c1 = std::max(p.columns.front().i1, p.columns.back().i1);
-        const uint8_t* line = p.tex + p.texStride * size_t(r0);
-        if (w != 0 && r0 != r1) { // vertical pass over the columns in use, then horizontal
-            if (scratch.b.size() < size_t(c1 - c0 + 1) * 4)
-                scratch.b.resize(size_t(c1 - c0 + 1) * 4);
-            uint8_t* v = scratch.b.data();
-            lerpRows(v, line + size_t(c0) * 4, p.tex + p.texStride * size_t(r1) + size_t(c0) * 4,
-                     c1 - c0 + 1, w);
-            line = v - size_t(c0) * 4;
-        }
-        const Column* col = p.columns.data();
-        for (int i = 0, n = x1 - x0; i < n; ++i) {
-            uint64_t a = spread(loadPixel(line + size_t(col[i].i0) * 4));
-            uint64_t b = spread(loadPixel(line + size_t(col[i].i1) * 4));
-            storePixel(tmp + size_t(i) * 4, pack(lerpLanes(a, b, col[i].w)));
-        }
-        src = tmp;
-        break;
-    }
-    case Path::Affine: {
-        const Map& m = p.m;
-        double yc = y + 0.5;
-        rotatedSpan(p, yc, x0, x1);
-        if (x0 >= x1) return;
-        double xc = x0 + 0.5;
-        int64_t fu = std::llround((m.a * xc + m.c * yc + m.tx - 0.5) * 65536.0);
-        int64_t fv = std::llround((m.b * xc + m.d * yc + m.ty - 0.5) * 65536.0);
-        const int64_t du = std::llround(m.a * 65536.0), dv = std::llround(m.b * 65536.0);
-        for (int i = 0, n = x1 - x0; i < n; ++i, fu += du, fv += dv) {
-            int iu = int(fu >> 16), iv = int(fv >> 16);
-            int u0 = std::clamp(iu, p.cx0, p.cx1), u1 = std::clamp(iu + 1, p.cx0, p.cx1);
-            int w0 = std::clamp(iv, p.cy0, p.cy1), w1 = std::clamp(iv + 1, p.cy0, p.cy1);
-            const uint8_t* ra = p.tex + p.texStride * size_t(w0);
-            const uint8_t* rb = p.tex + p.texStride * size_t(w1);
-            uint32_t wx = uint32_t((fu >> 8) & 255), wy = uint32_t((fv >> 8) & 255);
-            uint64_t top =
-                lerpLanes(spread(loadPixel(ra + u0 * 4)), spread(loadPixel(ra + u1 * 4)), wx);
-            uint64_t bot =
-                lerpLanes(spread(loadPixel(rb + u0 * 4)), spread(loadPixel(rb + u1 * 4)), wx);
-            storePixel(tmp + size_t(i) * 4, pack(lerpLanes(top, bot, wy)));
-        }
-        src = tmp;
-        break;
-    }
-    }
+// Modulates the span's source (copying it into scratch first when it is texture memory) and
+// blends it into the row.
+void finishSpan(const Prepared& p, uint8_t* row, int x0, int x1, const uint8_t* src,
+                Scratch& scratch) {
     int n = x1 - x0;
+    uint8_t* tmp = scratch.a.data();
     if (p.modulate && p.tex) {
         if (src != tmp) {
             std::memcpy(tmp, src, size_t(n) * 4);
@@ -545,108 +430,156 @@ void runRow(const Prepared& p, const Surface& s, int y, Scratch& scratch) {
     p.blend(row + size_t(x0) * 4, src, n, p.func);
 }
 
+void rowClear(const Prepared& p, uint8_t* row, int, Scratch&) {
+    fillSpan(row + size_t(p.x0) * 4, p.x1 - p.x0, p.color);
+}
+
+void rowSolid(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
+    int x0 = p.x0, x1 = p.x1;
+    if (p.m.b != 0 || p.m.c != 0) rotatedSpan(p, y + 0.5, x0, x1);
+    if (x0 >= x1) return;
+    fillSpan(scratch.a.data(), x1 - x0, p.color);
+    finishSpan(p, row, x0, x1, scratch.a.data(), scratch);
+}
+
+void rowDirect(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
+    double v = p.m.d * (y + 0.5) + p.m.ty - 0.5;
+    int r0 = std::clamp(int(std::nearbyint(v)), p.cy0, p.cy1);
+    const uint8_t* src = p.tex + p.texStride * size_t(r0) + size_t(p.x0 + p.colOffset) * 4;
+    finishSpan(p, row, p.x0, p.x1, src, scratch);
+}
+
+void rowVertical(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
+    int r0, r1;
+    uint32_t w;
+    rowPair(p, y, r0, r1, w);
+    const uint8_t* a = p.tex + p.texStride * size_t(r0) + size_t(p.x0 + p.colOffset) * 4;
+    const uint8_t* src = a;
+    if (w != 0 && r0 != r1) {
+        const uint8_t* b = p.tex + p.texStride * size_t(r1) + size_t(p.x0 + p.colOffset) * 4;
+        lerpRows(scratch.a.data(), a, b, p.x1 - p.x0, w);
+        src = scratch.a.data();
+    }
+    finishSpan(p, row, p.x0, p.x1, src, scratch);
+}
+
+void rowShifted(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
+    int r0, r1;
+    uint32_t w;
+    rowPair(p, y, r0, r1, w);
+    const int n = p.x1 - p.x0, lo = p.x0 + p.colOffset, hi = lo + n; // columns lo..hi
+    const uint8_t* ra = p.tex + p.texStride * size_t(r0);
+    const uint8_t* rb = p.tex + p.texStride * size_t(r1);
+    const bool flat = w == 0 || r0 == r1;
+    const uint8_t* v;
+    if (lo >= p.cx0 && hi <= p.cx1 && flat) {
+        v = ra + size_t(lo) * 4;
+    } else { // vertical pass over the columns in range, edges repeated outwards
+        if (scratch.b.size() < size_t(n + 1) * 4) scratch.b.resize(size_t(n + 1) * 4);
+        uint8_t* t = scratch.b.data();
+        int a = std::clamp(lo, p.cx0, p.cx1), b = std::clamp(hi, p.cx0, p.cx1);
+        // Slots [first, first + count) hold columns a..b; the others repeat the nearest edge.
+        int first = std::max(0, a - lo), count = b - a + 1;
+        if (first > n) first = n, count = 1;
+        if (first + count > n + 1) count = n + 1 - first;
+        if (flat)
+            std::memcpy(t + size_t(first) * 4, ra + size_t(a) * 4, size_t(count) * 4);
+        else
+            lerpRows(t + size_t(first) * 4, ra + size_t(a) * 4, rb + size_t(a) * 4, count, w);
+        for (int k = 0; k < first; ++k) std::memcpy(t + k * 4, t + first * 4, 4);
+        for (int k = first + count; k <= n; ++k)
+            std::memcpy(t + k * 4, t + (first + count - 1) * 4, 4);
+        v = t;
+    }
+    lerpRows(scratch.a.data(), v, v + 4, n, p.shiftWeight);
+    finishSpan(p, row, p.x0, p.x1, scratch.a.data(), scratch);
+}
+
+void rowAxis(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
+    int r0, r1;
+    uint32_t w;
+    rowPair(p, y, r0, r1, w);
+    int c0 = std::min(p.columns.front().i0, p.columns.back().i0);
+    int c1 = std::max(p.columns.front().i1, p.columns.back().i1);
+    const uint8_t* line = p.tex + p.texStride * size_t(r0);
+    if (w != 0 && r0 != r1) { // vertical pass over the columns in use, then horizontal
+        if (scratch.b.size() < size_t(c1 - c0 + 1) * 4) scratch.b.resize(size_t(c1 - c0 + 1) * 4);
+        uint8_t* v = scratch.b.data();
+        lerpRows(v, line + size_t(c0) * 4, p.tex + p.texStride * size_t(r1) + size_t(c0) * 4,
+                 c1 - c0 + 1, w);
+        line = v - size_t(c0) * 4;
+    }
+    uint8_t* tmp = scratch.a.data();
+    const Column* col = p.columns.data();
+    for (int i = 0, n = p.x1 - p.x0; i < n; ++i) {
+        uint64_t a = spread(loadPixel(line + size_t(col[i].i0) * 4));
+        uint64_t b = spread(loadPixel(line + size_t(col[i].i1) * 4));
+        storePixel(tmp + size_t(i) * 4, pack(lerpLanes(a, b, col[i].w)));
+    }
+    finishSpan(p, row, p.x0, p.x1, tmp, scratch);
+}
+
+void rowAffine(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
+    const Map& m = p.m;
+    double yc = y + 0.5;
+    int x0, x1;
+    rotatedSpan(p, yc, x0, x1);
+    if (x0 >= x1) return;
+    double xc = x0 + 0.5;
+    int64_t fu = std::llround((m.a * xc + m.c * yc + m.tx - 0.5) * 65536.0);
+    int64_t fv = std::llround((m.b * xc + m.d * yc + m.ty - 0.5) * 65536.0);
+    const int64_t du = std::llround(m.a * 65536.0), dv = std::llround(m.b * 65536.0);
+    uint8_t* tmp = scratch.a.data();
+    for (int i = 0, n = x1 - x0; i < n; ++i, fu += du, fv += dv) {
+        int iu = int(fu >> 16), iv = int(fv >> 16);
+        int u0 = std::clamp(iu, p.cx0, p.cx1), u1 = std::clamp(iu + 1, p.cx0, p.cx1);
+        int w0 = std::clamp(iv, p.cy0, p.cy1), w1 = std::clamp(iv + 1, p.cy0, p.cy1);
+        const uint8_t* ra = p.tex + p.texStride * size_t(w0);
+        const uint8_t* rb = p.tex + p.texStride * size_t(w1);
+        uint32_t wx = uint32_t((fu >> 8) & 255), wy = uint32_t((fv >> 8) & 255);
+        uint64_t top =
+            lerpLanes(spread(loadPixel(ra + u0 * 4)), spread(loadPixel(ra + u1 * 4)), wx);
+        uint64_t bot =
+            lerpLanes(spread(loadPixel(rb + u0 * 4)), spread(loadPixel(rb + u1 * 4)), wx);
+        storePixel(tmp + size_t(i) * 4, pack(lerpLanes(top, bot, wy)));
+    }
+    finishSpan(p, row, x0, x1, tmp, scratch);
+}
+
+RowFn rowFnFor(Path path) {
+    switch (path) {
+    case Path::Clear:
+        return rowClear;
+    case Path::Solid:
+        return rowSolid;
+    case Path::Direct:
+        return rowDirect;
+    case Path::Vertical:
+        return rowVertical;
+    case Path::Shifted:
+        return rowShifted;
+    case Path::Axis:
+        return rowAxis;
+    case Path::Affine:
+        return rowAffine;
+    }
+    return rowAffine;
+}
+
 constexpr int kBandRows = 32;
 
 void runBand(const std::vector<Prepared>& cmds, const Surface& s, int band, Scratch& scratch) {
     int y0 = band * kBandRows, y1 = std::min(s.height, y0 + kBandRows);
     for (const Prepared& p : cmds) {
         int a = std::max(y0, p.y0), b = std::min(y1, p.y1);
-        for (int y = a; y < b; ++y) runRow(p, s, y, scratch);
+        for (int y = a; y < b; ++y) p.row(p, s.rgba + s.stride * size_t(y), y, scratch);
     }
 }
-
-// --- worker pool ------------------------------------------------------------------------------
-
-class Pool {
-public:
-    ~Pool() {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
-    // Runs job(i) for i in [0, count) on `workers` threads (the caller included); returns when
-    // all are done.
-    void run(int count, int workers, const std::function<void(int)>& job) {
-        std::lock_guard serial(runMutex_);
-        grow(workers - 1);
-        {
-            std::lock_guard lock(mutex_);
-            job_ = &job;
-            count_ = count;
-            next_.store(0);
-            active_ = std::min(workers - 1, int(threads_.size()));
-            pending_ = active_;
-            ++generation_;
-        }
-        wake_.notify_all();
-        work(job, count);
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return pending_ == 0; });
-        job_ = nullptr;
-    }
-
-private:
-    void grow(int n) {
-        while (int(threads_.size()) < n) {
-            int index = int(threads_.size());
-            threads_.emplace_back([this, index] { loop(index); });
-        }
-    }
-    void work(const std::function<void(int)>& job, int count) {
-        for (int i; (i = next_.fetch_add(1)) < count;) job(i);
-    }
-    void loop(int index) {
-        uint64_t seen = 0;
-        for (;;) {
-            const std::function<void(int)>* job;
-            int count;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return quit_ || (generation_ != seen && index < active_); });
-                if (quit_) return;
-                seen = generation_;
-                job = job_;
-                count = count_;
-            }
-            work(*job, count);
-            {
-                std::lock_guard lock(mutex_);
-                if (--pending_ == 0) done_.notify_one();
-            }
-        }
-    }
-
-    std::vector<std::thread> threads_;
-    std::mutex runMutex_, mutex_;
-    std::condition_variable wake_, done_;
-    const std::function<void(int)>* job_ = nullptr;
-    int count_ = 0, active_ = 0, pending_ = 0;
-    uint64_t generation_ = 0;
-    std::atomic<int> next_{0};
-    bool quit_ = false;
-};
-
-Pool& pool() {
-    static Pool p;
-    return p;
-}
-
-std::atomic<int> gThreads{int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))};
 
 // Below this many touched pixels a second thread costs more than it saves.
 constexpr int64_t kThreadingMinPixels = 200000;
 
 } // namespace
-
-void setRenderThreads(int threads) {
-    gThreads.store(std::clamp(threads, 1, 64));
-}
-int renderThreads() {
-    return gThreads.load();
-}
 
 void executeDrawList(const DrawList& list, const Surface& target, int threads) {
     if (!target.rgba || target.width <= 0 || target.height <= 0 || list.empty()) return;
@@ -656,6 +589,7 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads) {
     for (const DrawCommand& c : list.commands) {
         Prepared p;
         if (!prepare(c, target, p)) continue;
+        p.row = rowFnFor(p.path);
         work += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
         cmds.push_back(std::move(p));
     }
@@ -667,21 +601,11 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads) {
         for (int b = 0; b < bands; ++b) runBand(cmds, target, b, scratch);
         return;
     }
-    std::function<void(int)> job = [&](int band) {
+    parallelFor(bands, threads, [&](int band) {
         thread_local Scratch scratch;
         scratch.reserve(target.width);
         runBand(cmds, target, band, scratch);
-    };
-    pool().run(bands, std::min(threads, bands), job);
-}
-
-void parallelFor(int count, int threads, const std::function<void(int)>& job) {
-    if (count <= 0) return;
-    if (threads <= 1 || count == 1) {
-        for (int i = 0; i < count; ++i) job(i);
-        return;
-    }
-    pool().run(count, std::min(threads, count), job);
+    });
 }
 
 void executeDrawList(const DrawList& list, const Surface& target) {

@@ -29,6 +29,11 @@ private:
     DrawList list_; // kept for its capacity; emptied after each frame so it holds no textures
 };
 
+// The list compose() runs for `scene` in a width x height frame: clear, scene, overlay.
+void buildFrameList(Node* scene, float blackness, int width, int height, DrawList& out);
+// The list of the director's current frame at its design size.
+void buildFrameList(DrawList& out);
+
 // One-shot: composes the director's current frame and returns it top row first.
 Image composeFrame();
 

@@ -1,5 +1,7 @@
 // The runner end to end: `nailspa_sample` (the runner with the sample application) run as a
 // child process on scripts, checking its exit status, trace, shots, dumps and recordings.
+#include "engine/compositor.h"
+#include "engine/draw_capture.h"
 #include "engine/image.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +316,34 @@ TEST_F(Runner, WindowShowsFramesUnderXvfb) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("1.017 log tap 1 at 384.00,512.00"), std::string::npos) << r.out;
+}
+
+// A capture holds the frame's display list: replayed, it gives the shot taken at that moment.
+TEST_F(Runner, CaptureReplaysToTheShot) {
+    Outcome r = script("wait 0.1\nshot a.png\ncapture frames/a\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    engine::Capture capture;
+    std::string error;
+    ASSERT_TRUE(engine::loadCapture(path("frames/a").string(), capture, error)) << error;
+    ASSERT_FALSE(capture.lists.empty());
+    const engine::CapturedList& frame = capture.lists.back();
+    EXPECT_EQ(frame.name, "frame");
+    engine::Image shot = loadPng(path("a.png"));
+    ASSERT_EQ(frame.width, shot.width);
+    ASSERT_EQ(frame.height, shot.height);
+    std::vector<uint8_t> px(size_t(frame.width) * frame.height * 4);
+    engine::executeDrawList(
+        frame.list, engine::Surface{px.data(), frame.width, frame.height, size_t(frame.width) * 4},
+        1);
+    int worst = 0;
+    for (int y = 0; y < shot.height; ++y) // the frame is stored bottom row first
+        for (int x = 0; x < shot.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(
+                    worst,
+                    std::abs(int(px[(size_t(shot.height - 1 - y) * shot.width + x) * 4 + c]) -
+                             int(shot.rgba[(size_t(y) * shot.width + x) * 4 + c])));
+    EXPECT_EQ(worst, 0);
 }
 
 } // namespace
