@@ -41,6 +41,7 @@ test:
 bench:
 	$(deps)
 	$(release_build)
+	cmake --build $(BUILD) --target bench_frames
 	$(BUILD)/nailspa_bench
 
 # The browser build: the C libraries for WebAssembly (built once from the Debian sources, then

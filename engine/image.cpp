@@ -22,14 +22,15 @@ inline uint8_t div255(unsigned x) {
     return uint8_t((x + (x >> 8)) >> 8);
 }
 
-bool sizeAllowed(uint64_t w, uint64_t h, std::string& error) {
+bool sizeAllowed(uint64_t w, uint64_t h, int maxSide, std::string& error) {
     if (w == 0 || h == 0) {
         error = "picture has no pixels";
         return false;
     }
-    if (w > uint64_t(kMaxImageSide) || h > uint64_t(kMaxImageSide) ||
-        w * h > uint64_t(kMaxImagePixels)) {
-        error = "picture too large (" + std::to_string(w) + " x " + std::to_string(h) + ")";
+    if (w > uint64_t(maxSide) || h > uint64_t(maxSide) || w * h > uint64_t(kMaxImagePixels)) {
+        error = "picture too large (" + std::to_string(w) + " x " + std::to_string(h) +
+                ", at most " + std::to_string(std::min<int64_t>(maxSide, kMaxImageSide)) +
+                " a side)";
         return false;
     }
     return true;
@@ -37,7 +38,7 @@ bool sizeAllowed(uint64_t w, uint64_t h, std::string& error) {
 
 // --- PNG decoding (libpng's simplified reader handles palette, grey, 16 bit, tRNS) -----------
 
-bool decodePng(const uint8_t* data, size_t size, Image& out, std::string& error) {
+bool decodePng(const uint8_t* data, size_t size, int maxSide, Image& out, std::string& error) {
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -46,7 +47,7 @@ bool decodePng(const uint8_t* data, size_t size, Image& out, std::string& error)
         png_image_free(&img);
         return false;
     }
-    if (!sizeAllowed(img.width, img.height, error)) {
+    if (!sizeAllowed(img.width, img.height, maxSide, error)) {
         png_image_free(&img);
         return false;
     }
@@ -81,14 +82,32 @@ struct JpegError {
     std::longjmp(err->jump, 1);
 }
 
-// A premature end of data is only a warning to libjpeg (it pads with grey); we refuse it.
+// Damaged data is only a warning to libjpeg: it pads a premature end with grey, skips to the
+// next marker or decodes garbage, and the picture shows garbled. We refuse all of those; other
+// warnings (an odd JFIF version, an unknown Adobe transform) still give a sound picture.
+bool isCorruptDataWarning(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_TOO_MUCH_DATA:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void jpegMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) jpegFail(cinfo);
+    if (level < 0 && isCorruptDataWarning(cinfo->err->msg_code)) jpegFail(cinfo);
 }
 
 // The setjmp frame holds no C++ objects; buffers live in the caller.
-bool readJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int& width,
-              int& height, JpegError& err, std::string& error) {
+bool readJpeg(const uint8_t* data, size_t size, int maxSide, std::vector<uint8_t>& pixels,
+              int& width, int& height, JpegError& err, std::string& error) {
     jpeg_decompress_struct cinfo;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
@@ -101,7 +120,7 @@ bool readJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, in
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    if (!sizeAllowed(cinfo.image_width, cinfo.image_height, error)) {
+    if (!sizeAllowed(cinfo.image_width, cinfo.image_height, maxSide, error)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -120,11 +139,11 @@ bool readJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, in
     return true;
 }
 
-bool decodeJpeg(const uint8_t* data, size_t size, Image& out, std::string& error) {
+bool decodeJpeg(const uint8_t* data, size_t size, int maxSide, Image& out, std::string& error) {
     JpegError err;
     std::vector<uint8_t> pixels;
     int w = 0, h = 0;
-    if (!readJpeg(data, size, pixels, w, h, err, error)) {
+    if (!readJpeg(data, size, maxSide, pixels, w, h, err, error)) {
         if (error.empty()) error = std::string("corrupt or truncated JPEG: ") + err.message;
         return false;
     }
@@ -175,16 +194,16 @@ void unpremultiplyRgba(uint8_t* p, size_t count) {
     }
 }
 
-bool decodeImage(const uint8_t* data, size_t size, Image& out, std::string& error) {
+bool decodeImage(const uint8_t* data, size_t size, Image& out, std::string& error, int maxSide) {
     out = Image{};
     bool ok = false;
     if (!data || size == 0) {
         error = "empty file";
     } else if (size >= sizeof kPngSignature &&
                std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0) {
-        ok = decodePng(data, size, out, error);
+        ok = decodePng(data, size, maxSide, out, error);
     } else if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) {
-        ok = decodeJpeg(data, size, out, error);
+        ok = decodeJpeg(data, size, maxSide, out, error);
     } else {
         error = "not a PNG or JPEG picture";
     }

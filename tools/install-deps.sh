@@ -10,6 +10,8 @@ packages=(
     libpng-dev libjpeg62-turbo-dev libfreetype-dev libpugixml-dev zlib1g-dev
     # window and sound back ends, benchmark baseline
     libsdl2-dev libsdl2-mixer-dev libpixman-1-dev
+    # headless runs: MP3 decoding of the sound check
+    libmpg123-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # the Java host stand-in on an embedded JVM

@@ -5,7 +5,7 @@
 //   auto p = platform::createWindow();          // or createHeadless()
 //   p->open(768, 1024, "Nail Spa", error);
 //   p->run(tick): each frame tick() polls p->poll(sink), steps the director one frame, and
-//                 if (p->presents()) p->present(frame) (design-size frame, scaled to the window)
+//                 if (p->presents()) p->present(frame) (a frame of pixelWidth() x pixelHeight())
 //
 // Coordinates in events are view coordinates: window pixels, origin at the top left, y down.
 #pragma once
@@ -55,6 +55,10 @@ public:
     virtual bool open(int width, int height, const std::string& title, std::string& error) = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;
+    // Pixels of the surface frames are shown on: more than width() x height() on a HiDPI screen.
+    // Frames composed at this size are shown 1:1, sharp.
+    virtual int pixelWidth() const { return width(); }
+    virtual int pixelHeight() const { return height(); }
 
     // Hands every event that arrived since the last call to `sink`, in order.
     virtual void poll(const EventSink& sink) = 0;
@@ -62,7 +66,7 @@ public:
     // True when present() shows frames; the headless platform shows none, so the runner
     // composes a frame only when it needs one for itself.
     virtual bool presents() const = 0;
-    // Shows a design-size frame stretched over the whole window (exact fit).
+    // Shows a frame stretched over the whole window (exact fit): 1:1 when it has the pixel size.
     virtual void present(const FrameView& frame) = 0;
     // Number of frames shown so far.
     virtual uint64_t framesPresented() const = 0;

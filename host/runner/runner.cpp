@@ -11,6 +11,7 @@
 #include "engine/platform/platform.h"
 #include "engine/random.h"
 #include "engine/render_target.h"
+#include "host/runner/capture.h"
 #include "host/runner/dump.h"
 #include "host/runner/options.h"
 #include "host/runner/record.h"
@@ -31,6 +32,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace runner {
 namespace {
@@ -50,6 +52,27 @@ struct Failure {
     int status;
     std::string message;
 };
+
+// Whether `path` can be written (created, or replaced when it is a file), so that a bad
+// --record path is reported before the session is played, not after it.
+bool canWrite(const std::string& path) {
+    std::error_code ec;
+    fs::path p(path);
+    if (fs::exists(p, ec)) return !fs::is_directory(p, ec) && ::access(path.c_str(), W_OK) == 0;
+    fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) == 0;
+}
+
+// Headless sessions play nothing, yet a broken sound file is logged as with a window.
+void installCheckingRecorder() {
+    auto audio = std::make_unique<engine::RecordingAudio>();
+    audio->setDecodeCheck(true);
+    engine::setAudioBackend(std::move(audio));
+}
+
+std::string recordingError(const std::string& path) {
+    return "cannot write the recording " + path + ": check that its folder exists and is writable";
+}
 
 // The message of an unexpected exception, and where both kinds of failure are told.
 Failure unexpected(const std::exception& e) {
@@ -119,6 +142,7 @@ private:
     Trace trace_;
     Recorder recorder_;
     Shots shots_;
+    FrameCapture capture_;
     engine::FrameComposer composer_; // the window's frames, reusing one buffer
     bool quit_ = false;
     bool stepping_ = false;
@@ -127,6 +151,8 @@ private:
 
 void Session::setUp() {
     bool headless = options_.headless;
+    if (!options_.record.empty() && !canWrite(options_.record))
+        fail(kFailure, recordingError(options_.record));
     platform_ = headless ? engine::platform::createHeadless() : engine::platform::createWindow();
     std::string error;
     // A window without --size asks its platform for the size that fits the display (0 x 0).
@@ -136,6 +162,8 @@ void Session::setUp() {
         fail(kFailure, error.empty() ? "no window back end in this build: use --headless" : error);
 
     if (options_.trace) trace_.install(stdout, [this] { return now(); });
+    for (const Command& c : script_)
+        if (c.kind == CommandKind::Capture) capture_.watch();
 
     std::string assets = options_.assets.empty() ? executableDir() + "/assets" : options_.assets;
     if (!fs::is_directory(assets))
@@ -159,7 +187,7 @@ void Session::setUp() {
     recorder_.setSession(seed, platform_->width(), platform_->height());
 
     if (headless)
-        engine::setAudioBackend(nullptr);
+        installCheckingRecorder();
     else
         engine::platform::installAudio();
 
@@ -185,7 +213,7 @@ void Session::tearDown() {
 }
 
 void Session::present() {
-    composer_.compose();
+    composer_.compose(platform_->pixelWidth(), platform_->pixelHeight()); // sharp at any size
     engine::Image frame = composer_.image();
     if (frame.empty()) return;
     platform_->present({frame.rgba.data(), frame.width, frame.height, frame.width * 4});
@@ -266,6 +294,7 @@ void Session::frame() {
     if (over()) return;
     if (platform_->presents()) pollPlatform();
     if (over()) return;
+    capture_.frameBegins();
     stepping_ = true;
     driver_->step();
     stepping_ = false;
@@ -290,10 +319,14 @@ void Session::start(const Command& c) {
         frames_ = c.kind == CommandKind::Tap ? 1 : std::max<int64_t>(c.frames, 1) + 1;
         break;
     case CommandKind::Shot:
-        if (!shots_.shot(c.file, error)) fail(kFailure, error);
+    case CommandKind::WindowShot:
+        if (!shots_.shot(c.file, c.kind == CommandKind::WindowShot, error)) fail(kFailure, error);
         break;
     case CommandKind::Sheet:
         if (!shots_.sheet(c.file, error)) fail(kFailure, error);
+        break;
+    case CommandKind::Capture:
+        if (!capture_.write(c.file, error)) fail(kFailure, error);
         break;
     case CommandKind::Dump: {
         std::ofstream out(c.file, std::ios::binary);
@@ -370,8 +403,7 @@ void Session::finish() {
     finished_ = true;
     if (failure_ || options_.record.empty()) return;
     if (!recorder_.save(options_.record, driver_->frames()))
-        failure_ = Failure{kFailure, "cannot write the recording " + options_.record +
-                                         ": check that its folder exists and is writable"};
+        failure_ = Failure{kFailure, recordingError(options_.record)};
 }
 
 std::optional<int> Session::run() {
