@@ -1,8 +1,10 @@
 // The page in headless Chromium (Debian's; puppeteer-core never downloads one), served by the
 // site's own server: the title by touch, the back key's advertisement card and exit popup, PLAY,
 // the spa with a tool dragged by one finger (pixels under the finger change as in the native
-// shot of that moment), Web Audio running with sound in its analyser, the portrait canvas in a
-// landscape viewport, and a reload with the server stopped (the service worker's cache).
+// shot of that moment), Web Audio running with sound in its analyser, the spa's next button and
+// a nail into the zoom editor, the portrait canvas in a
+// landscape viewport, and a reload with the server stopped (the service worker's cache) that
+// still has the files written in the first visit (IndexedDB).
 // Prints the page's own figures: frames a second, work per frame, first frame.
 //
 //   node browser.test.mjs --site DIR --native NAILSPA --assets DIR --work DIR [--chromium PATH]
@@ -300,7 +302,13 @@ test('a landscape viewport shows the largest portrait canvas, centred', async ()
   await p.close();
 });
 
-test('after one visit the page plays with the server stopped', async () => {
+test('after one visit the page plays with the server stopped, its files kept', async () => {
+  // A file written into the writable folder is saved to IndexedDB by the write itself.
+  await page.evaluate(() => Module.FS.writeFile('/data/visit.txt', 'first visit'));
+  await page.waitForFunction(() => {
+    const s = nailspa.syncs();
+    return !s.scheduled && !s.syncing;
+  }, { polling: 50 });
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null ||
                                    caches.keys().then((k) => k.length > 0), { timeout: 10000 });
@@ -313,4 +321,6 @@ test('after one visit the page plays with the server stopped', async () => {
   const frames = await page.evaluate(() => nailspa.frames);
   await sleep(1);
   assert.ok(await page.evaluate(() => nailspa.frames) > frames, 'it goes on drawing offline');
+  assert.equal(await page.evaluate(() => Module.FS.readFile('/data/visit.txt', { encoding: 'utf8' })),
+               'first visit', 'the writable folder outlives the visit');
 });
