@@ -278,6 +278,22 @@ test('the spa\'s next button leads to the decoration view, a nail to the zoom ed
     // The advertisements the screens ask for are closed as a player would.
     if (await page.$eval('#card', (c) => !c.hidden)) await page.click('#card-close');
   }
+  // The editor's photo button: the host offers the picture as a download named like the
+  // desktop gallery's copies.
+  const downloads = path.join(options.work, 'downloads');
+  fs.rmSync(downloads, { recursive: true, force: true });
+  fs.mkdirSync(downloads, { recursive: true });
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await tap(view(708, 978)); // the gear
+  await sleep(BACK_PAUSE);
+  await tap(view(468, 978)); // the camera
+  const photo = path.join(downloads, 'Photo_00001.png');
+  for (let i = 0; i < 50 && !fs.existsSync(photo); ++i) await sleep(0.1);
+  assert.ok(fs.existsSync(photo), `the photo is offered as ${path.basename(photo)}`);
+  const picture = decodePng(fs.readFileSync(photo));
+  console.log(`# photo: ${path.basename(photo)}, ${picture.width} x ${picture.height}`);
+
   const whole = { x: 0, y: 0, w: WIDTH, h: HEIGHT };
   const [now, was] = [shots.editor, shots.decoration].map((i) => boxDifference(i, native.editor, whole));
   console.log(`# zoom editor: ${was.toFixed(1)} -> ${now.toFixed(1)} levels from the native shot`);
