@@ -9,10 +9,10 @@
 
 #include "engine/draw_list.h"
 #include "engine/texture.h"
+#include "engine/thread_pool.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 namespace engine {
 
@@ -22,18 +22,11 @@ struct Surface {
     size_t stride = 0; // bytes per row
 };
 
-// Threads used by executeDrawList (1 = the calling thread only). Default: up to 4.
-void setRenderThreads(int threads);
-int renderThreads();
-
-// Runs every command of `list` into `target`.
+// Runs every command of `list` into `target`, in bands of rows over up to `threads` threads
+// (thread_pool.h; the default is renderThreads()).
 void executeDrawList(const DrawList& list, const Surface& target, int threads);
 void executeDrawList(const DrawList& list, const Surface& target);
 // Into a texture's pixels (a render target's, stored bottom row first).
 void executeDrawList(const DrawList& list, Texture& target);
-
-// Runs job(0 .. count-1) on up to `threads` threads (the caller's included) and returns when all
-// are done. The renderer's worker threads; also used by the PNG encoder.
-void parallelFor(int count, int threads, const std::function<void(int)>& job);
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/log.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -95,23 +96,61 @@ bool removeFile(const std::string& path) {
 }
 
 bool readFile(const std::string& path, std::vector<unsigned char>& out) {
+    std::string reason;
+    return readFile(path, out, SIZE_MAX, reason);
+}
+
+bool readFile(const std::string& path, std::vector<unsigned char>& out, size_t maxBytes,
+              std::string& reason) {
     out.clear();
-    if (!isRegularFile(path)) return false;
+    if (!isRegularFile(path)) {
+        reason = pathExists(path) ? "not a regular file" : "no such file";
+        return false;
+    }
+    std::error_code ec;
+    if (uintmax_t size = fs::file_size(path, ec); !ec && size > maxBytes) {
+        reason = "larger than " + std::to_string(maxBytes) + " bytes";
+        return false;
+    }
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f) {
+        reason = std::strerror(errno);
+        return false;
+    }
     bool ok = true;
     unsigned char buf[65536];
     for (;;) {
         size_t n = std::fread(buf, 1, sizeof buf, f);
+        if (n > maxBytes - out.size()) { // grew since the size check
+            reason = "larger than " + std::to_string(maxBytes) + " bytes";
+            ok = false;
+            break;
+        }
         out.insert(out.end(), buf, buf + n);
         if (n < sizeof buf) {
             ok = !std::ferror(f);
+            if (!ok) reason = "read error";
             break;
         }
     }
     std::fclose(f);
     if (!ok) out.clear();
     return ok;
+}
+
+FileStamp fileStamp(const std::string& path) {
+    std::error_code ec;
+    FileStamp s;
+    uintmax_t size = fs::file_size(path, ec);
+    if (!ec) s.size = size;
+    auto time = fs::last_write_time(path, ec);
+    if (!ec) s.time = int64_t(time.time_since_epoch().count());
+    return s;
+}
+
+bool pathExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(fs::symlink_status(path, ec));
 }
 
 bool replaceFile(const std::string& path, const std::string& temp, const void* data, size_t size,

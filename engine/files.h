@@ -2,6 +2,7 @@
 // Pictures, sounds, fonts and particle descriptions are all found through fullPathForFile.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,22 @@ bool fileExists(const std::string& path);
 bool removeFile(const std::string& path); // false when absent or not removable
 // Whole file into memory; false when unreadable.
 bool readFile(const std::string& path, std::vector<unsigned char>& out);
+// The same for files from outside: false with `reason` set when `path` is not a regular file
+// (a directory, FIFO or device, also behind a symbolic link), is unreadable or holds more than
+// `maxBytes` (checked before reading and while reading, so /dev/zero-like files stop early).
+bool readFile(const std::string& path, std::vector<unsigned char>& out, size_t maxBytes,
+              std::string& reason);
+// True when something (of any kind, even a dangling link) is at `path`.
+bool pathExists(const std::string& path);
+
+// Size and modification time of a file: caches that remember a file which failed to load try it
+// again once its stamp changed.
+struct FileStamp {
+    uintmax_t size = UINTMAX_MAX; // UINTMAX_MAX when unknown
+    int64_t time = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const std::string& path);
 
 // Writes `size` bytes to `path` in full or not at all: into `temp` beside it, then renamed over
 // it, so readers see the old file or the new one. `sync` makes the bytes reach the disk before

@@ -1,21 +1,18 @@
 #include "engine/image.h"
 
-#include "engine/compositor.h"
-#include "engine/files.h"
+#include "engine/picture_io.h"
 
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <jerror.h>
 #include <jpeglib.h> // after cstdio: it needs FILE and size_t
-#include <mutex>
 
 namespace engine {
-
-void logImageError(const std::string& line); // texture.cpp
 
 namespace {
 
@@ -25,14 +22,15 @@ inline uint8_t div255(unsigned x) {
     return uint8_t((x + (x >> 8)) >> 8);
 }
 
-bool sizeAllowed(uint64_t w, uint64_t h, std::string& error) {
+bool sizeAllowed(uint64_t w, uint64_t h, int maxSide, std::string& error) {
     if (w == 0 || h == 0) {
         error = "picture has no pixels";
         return false;
     }
-    if (w > uint64_t(kMaxImageSide) || h > uint64_t(kMaxImageSide) ||
-        w * h > uint64_t(kMaxImagePixels)) {
-        error = "picture too large (" + std::to_string(w) + " x " + std::to_string(h) + ")";
+    if (w > uint64_t(maxSide) || h > uint64_t(maxSide) || w * h > uint64_t(kMaxImagePixels)) {
+        error = "picture too large (" + std::to_string(w) + " x " + std::to_string(h) +
+                ", at most " + std::to_string(std::min<int64_t>(maxSide, kMaxImageSide)) +
+                " a side)";
         return false;
     }
     return true;
@@ -40,7 +38,7 @@ bool sizeAllowed(uint64_t w, uint64_t h, std::string& error) {
 
 // --- PNG decoding (libpng's simplified reader handles palette, grey, 16 bit, tRNS) -----------
 
-bool decodePng(const uint8_t* data, size_t size, Image& out, std::string& error) {
+bool decodePng(const uint8_t* data, size_t size, int maxSide, Image& out, std::string& error) {
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -49,7 +47,7 @@ bool decodePng(const uint8_t* data, size_t size, Image& out, std::string& error)
         png_image_free(&img);
         return false;
     }
-    if (!sizeAllowed(img.width, img.height, error)) {
+    if (!sizeAllowed(img.width, img.height, maxSide, error)) {
         png_image_free(&img);
         return false;
     }
@@ -84,14 +82,32 @@ struct JpegError {
     std::longjmp(err->jump, 1);
 }
 
-// A premature end of data is only a warning to libjpeg (it pads with grey); we refuse it.
+// Damaged data is only a warning to libjpeg: it pads a premature end with grey, skips to the
+// next marker or decodes garbage, and the picture shows garbled. We refuse all of those; other
+// warnings (an odd JFIF version, an unknown Adobe transform) still give a sound picture.
+bool isCorruptDataWarning(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_TOO_MUCH_DATA:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void jpegMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) jpegFail(cinfo);
+    if (level < 0 && isCorruptDataWarning(cinfo->err->msg_code)) jpegFail(cinfo);
 }
 
 // The setjmp frame holds no C++ objects; buffers live in the caller.
-bool readJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int& width,
-              int& height, JpegError& err, std::string& error) {
+bool readJpeg(const uint8_t* data, size_t size, int maxSide, std::vector<uint8_t>& pixels,
+              int& width, int& height, JpegError& err, std::string& error) {
     jpeg_decompress_struct cinfo;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
@@ -104,7 +120,7 @@ bool readJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, in
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    if (!sizeAllowed(cinfo.image_width, cinfo.image_height, error)) {
+    if (!sizeAllowed(cinfo.image_width, cinfo.image_height, maxSide, error)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -123,11 +139,11 @@ bool readJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, in
     return true;
 }
 
-bool decodeJpeg(const uint8_t* data, size_t size, Image& out, std::string& error) {
+bool decodeJpeg(const uint8_t* data, size_t size, int maxSide, Image& out, std::string& error) {
     JpegError err;
     std::vector<uint8_t> pixels;
     int w = 0, h = 0;
-    if (!readJpeg(data, size, pixels, w, h, err, error)) {
+    if (!readJpeg(data, size, maxSide, pixels, w, h, err, error)) {
         if (error.empty()) error = std::string("corrupt or truncated JPEG: ") + err.message;
         return false;
     }
@@ -135,79 +151,6 @@ bool decodeJpeg(const uint8_t* data, size_t size, Image& out, std::string& error
     out.height = h;
     out.rgba = std::move(pixels);
     return true;
-}
-
-// --- PNG encoding -----------------------------------------------------------------------------
-// Rows are filtered (Sub) and split into bands that are deflated on their own, in parallel; the
-// raw deflate pieces, each ended on a byte boundary by a sync flush, concatenate into one valid
-// zlib stream whose checksum is combined from the bands'.
-
-constexpr int kPngLevel = 1; // with run-length matching: after the Sub filter flat areas and
-                             // gradients are runs, found faster and smaller than by hashing
-constexpr size_t kMinBandBytes = 128 * 1024;
-constexpr int kMinClearRun = 4;     // clear rows in a row worth a piece of their own
-constexpr int kClearBlockRows = 16; // clear rows per reused compressed block
-
-void putU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
-}
-
-// Appends a chunk whose data are already at out[start + 8 ...] (length and type reserved).
-void finishChunk(std::vector<uint8_t>& out, size_t start) {
-    uint32_t length = uint32_t(out.size() - start - 8);
-    for (int i = 0; i < 4; ++i) out[start + i] = uint8_t(length >> (24 - 8 * i));
-    uint32_t crc = uint32_t(crc32(0, out.data() + start + 4, uInt(length + 4)));
-    putU32(out, crc);
-}
-size_t beginChunk(std::vector<uint8_t>& out, const char* type) {
-    size_t start = out.size();
-    out.insert(out.end(), {0, 0, 0, 0});
-    out.insert(out.end(), type, type + 4);
-    return start;
-}
-
-bool isClear(const uint8_t* p, size_t n) {
-    uint64_t any = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, p + i, 8);
-        any |= v;
-    }
-    for (; i < n; ++i) any |= p[i];
-    return any == 0;
-}
-
-// PNG "Sub": each byte minus the same channel of the pixel to its left.
-template <int Channels>
-void subFilter(uint8_t* __restrict out, const uint8_t* __restrict row, size_t n) {
-    for (size_t i = 0; i < size_t(Channels) && i < n; ++i) out[i] = row[i];
-    for (size_t i = Channels; i < n; ++i) out[i] = uint8_t(row[i] - row[i - Channels]);
-}
-
-struct DeflatedBand {
-    std::vector<uint8_t> bytes; // kept at its largest size between encodings; `used` counts
-    size_t used = 0;
-    uLong adler = 1;
-    size_t inputSize = 0;
-    bool ok = false;
-};
-
-void deflateBand(const uint8_t* data, size_t size, bool last, DeflatedBand& band) {
-    z_stream zs{};
-    if (deflateInit2(&zs, kPngLevel, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return;
-    size_t bound = deflateBound(&zs, uLong(size)) + 16;
-    if (band.bytes.size() < bound) band.bytes.resize(bound);
-    zs.next_in = const_cast<Bytef*>(data);
-    zs.avail_in = uInt(size);
-    zs.next_out = band.bytes.data();
-    zs.avail_out = uInt(band.bytes.size());
-    int rc = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
-    band.ok = last ? rc == Z_STREAM_END : (rc == Z_OK && zs.avail_in == 0);
-    band.used = zs.total_out;
-    deflateEnd(&zs);
-    band.adler = size ? adler32(1, data, uInt(size)) : 1;
-    band.inputSize = size;
 }
 
 // Straight colour of a premultiplied value, per alpha: kUnpremul[a][c] = round(c * 255 / a).
@@ -251,16 +194,16 @@ void unpremultiplyRgba(uint8_t* p, size_t count) {
     }
 }
 
-bool decodeImage(const uint8_t* data, size_t size, Image& out, std::string& error) {
+bool decodeImage(const uint8_t* data, size_t size, Image& out, std::string& error, int maxSide) {
     out = Image{};
-    static const uint8_t kPngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     bool ok = false;
     if (!data || size == 0) {
         error = "empty file";
-    } else if (size >= 8 && std::memcmp(data, kPngSig, 8) == 0) {
-        ok = decodePng(data, size, out, error);
+    } else if (size >= sizeof kPngSignature &&
+               std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0) {
+        ok = decodePng(data, size, maxSide, out, error);
     } else if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) {
-        ok = decodeJpeg(data, size, out, error);
+        ok = decodeJpeg(data, size, maxSide, out, error);
     } else {
         error = "not a PNG or JPEG picture";
     }
@@ -283,173 +226,6 @@ Image imageFromRows(const PixelRows& rows) {
     for (int y = 0; y < rows.height; ++y)
         std::memcpy(img.rgba.data() + rowBytes * size_t(y), rows.top + rows.stride * y, rowBytes);
     return img;
-}
-
-bool encodePng(const Image& image, bool withAlpha, std::vector<uint8_t>& out, std::string& error) {
-    return encodePng(rowsOf(image), withAlpha, out, error);
-}
-
-bool encodePng(const PixelRows& image, bool withAlpha, std::vector<uint8_t>& out,
-               std::string& error) {
-    out.clear();
-    if (!image.top || image.width <= 0 || image.height <= 0) {
-        error = "no pixels to encode";
-        return false;
-    }
-    const int channels = withAlpha ? 4 : 3;
-    const size_t rowBytes = size_t(image.width) * channels, lineBytes = rowBytes + 1;
-    const int height = image.height;
-    // Buffers live on between saves: fresh multi-megabyte blocks cost more in page faults than
-    // the filtering itself.
-    static std::mutex scratchMutex;
-    std::lock_guard lock(scratchMutex);
-    static std::vector<uint8_t> filtered;
-    static std::vector<DeflatedBand> bands;
-    if (filtered.size() < lineBytes * height) filtered.resize(lineBytes * height);
-
-    // Straight colour (or RGB over black, which is what premultiplied colour shows), filtered.
-    std::vector<uint8_t> clearRow(
-        static_cast<size_t>(height)); // the row is all zero (fully transparent)
-    const int filterParts = std::max(1, height / 64);
-    parallelFor(filterParts, renderThreads(), [&](int part) {
-        int y0 = int(int64_t(height) * part / filterParts);
-        int y1 = int(int64_t(height) * (part + 1) / filterParts);
-        std::vector<uint8_t> row(size_t(image.width) * 4);
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* src = image.top + image.stride * y;
-            uint8_t* line = filtered.data() + lineBytes * y;
-            line[0] = 1; // Sub
-            clearRow[size_t(y)] = isClear(src, size_t(image.width) * 4);
-            if (clearRow[size_t(y)]) {
-                std::memset(line + 1, 0, rowBytes);
-                continue;
-            }
-            if (withAlpha) {
-                std::memcpy(row.data(), src, row.size());
-                unpremultiplyRgba(row.data(), size_t(image.width));
-                subFilter<4>(line + 1, row.data(), rowBytes);
-            } else {
-                for (int x = 0; x < image.width; ++x)
-                    for (int c = 0; c < 3; ++c) row[size_t(x) * 3 + c] = src[x * 4 + c];
-                subFilter<3>(line + 1, row.data(), rowBytes);
-            }
-        }
-    });
-
-    // Pieces of rows: runs of clear rows reuse one compressed block of clear rows; the other
-    // rows are deflated in parallel.
-    struct Piece {
-        int row0 = 0, rows = 0;
-        bool clear = false;
-        size_t band = 0; // index into `bands` for data pieces
-    };
-    const size_t pieceBytes =
-        std::max(kMinBandBytes, lineBytes * height / (size_t(renderThreads()) * 2 + 1));
-    const int rowsPerPiece = int(std::max<size_t>(1, pieceBytes / lineBytes));
-    std::vector<Piece> pieces;
-    for (int y = 0; y < height;) {
-        int end = y;
-        while (end < height && clearRow[size_t(end)]) ++end;
-        if (end - y >= kMinClearRun) {
-            pieces.push_back({y, end - y, true, 0});
-            y = end;
-            continue;
-        }
-        // Data rows up to the next long clear run or the piece size.
-        end = y;
-        int clearRun = 0;
-        while (end < height && end - y < rowsPerPiece) {
-            clearRun = clearRow[size_t(end)] ? clearRun + 1 : 0;
-            ++end;
-            if (clearRun >= kMinClearRun) {
-                end -= clearRun;
-                break;
-            }
-        }
-        pieces.push_back({y, end - y, false, 0});
-        y = end;
-    }
-    std::vector<Piece*> work;
-    for (Piece& p : pieces)
-        if (!p.clear) p.band = work.size(), work.push_back(&p);
-    // Data pieces, then blocks of kClearBlockRows clear rows and of one, then the closing empty
-    // final block.
-    const size_t clearBlock = work.size(), clearLine = clearBlock + 1, closing = clearLine + 1;
-    if (bands.size() < closing + 1) bands.resize(closing + 1);
-    parallelFor(int(work.size()), renderThreads(), [&](int i) {
-        const Piece& p = *work[size_t(i)];
-        deflateBand(filtered.data() + size_t(p.row0) * lineBytes, size_t(p.rows) * lineBytes, false,
-                    bands[size_t(i)]);
-    });
-    std::vector<uint8_t> clearLines(lineBytes * kClearBlockRows, 0);
-    for (int r = 0; r < kClearBlockRows; ++r) clearLines[lineBytes * r] = 1;
-    deflateBand(clearLines.data(), clearLines.size(), false, bands[clearBlock]);
-    deflateBand(clearLines.data(), lineBytes, false, bands[clearLine]);
-    deflateBand(nullptr, 0, true, bands[closing]);
-
-    size_t compressed = 0;
-    bool ok = true;
-    for (size_t i = 0; i <= closing; ++i) ok = ok && bands[i].ok;
-    for (const Piece& p : pieces) {
-        if (p.clear)
-            compressed += size_t(p.rows / kClearBlockRows) * bands[clearBlock].used +
-                          size_t(p.rows % kClearBlockRows) * bands[clearLine].used;
-        else
-            compressed += bands[p.band].used;
-    }
-    if (!ok) {
-        error = "deflate failed";
-        return false;
-    }
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    out.reserve(compressed + 128);
-    out.insert(out.end(), kSignature, kSignature + 8);
-    size_t c = beginChunk(out, "IHDR");
-    putU32(out, uint32_t(image.width));
-    putU32(out, uint32_t(height));
-    out.insert(out.end(), {8, uint8_t(withAlpha ? 6 : 2), 0, 0, 0}); // 8 bit RGBA / RGB
-    finishChunk(out, c);
-    c = beginChunk(out, "IDAT");
-    out.insert(out.end(), {0x78, 0x01}); // zlib header: deflate, 32K window, fastest
-    uLong adler = 1;
-    auto append = [&](const DeflatedBand& b) {
-        out.insert(out.end(), b.bytes.begin(), b.bytes.begin() + ptrdiff_t(b.used));
-        adler = adler32_combine(adler, b.adler, z_off_t(b.inputSize));
-    };
-    for (const Piece& p : pieces) {
-        if (!p.clear) {
-            append(bands[p.band]);
-            continue;
-        }
-        for (int i = 0; i < p.rows / kClearBlockRows; ++i) append(bands[clearBlock]);
-        for (int i = 0; i < p.rows % kClearBlockRows; ++i) append(bands[clearLine]);
-    }
-    append(bands[closing]);
-    putU32(out, uint32_t(adler));
-    finishChunk(out, c);
-    c = beginChunk(out, "IEND");
-    finishChunk(out, c);
-    return true;
-}
-
-bool savePng(const std::string& path, const Image& image, bool withAlpha) {
-    return savePng(path, rowsOf(image), withAlpha);
-}
-
-bool savePng(const std::string& path, const PixelRows& image, bool withAlpha) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!encodePng(image, withAlpha, bytes, error)) {
-        logImageError("cannot save picture " + path + ": " + error);
-        return false;
-    }
-    // A failed save never leaves half a file.
-    std::string failed;
-    if (!replaceFile(path, path + ".part", bytes.data(), bytes.size(), false, failed, error)) {
-        logImageError("cannot save picture " + path + ": " + error);
-        return false;
-    }
-    return true;
 }
 
 } // namespace engine

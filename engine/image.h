@@ -1,8 +1,9 @@
 // Picture codecs: PNG and JPEG decoding into premultiplied RGBA8, PNG encoding.
 //
 // An Image is plain data: width x height pixels, four bytes each (R, G, B, A), TOP row first,
-// colour premultiplied by alpha. Decoders refuse pictures larger than kMaxImageSide on a side
-// or kMaxImagePixels in all before allocating anything.
+// colour premultiplied by alpha. Decoders refuse pictures larger than their side limit
+// (kMaxImageSide unless told less) or kMaxImagePixels in all before allocating anything, and
+// refuse damaged data rather than show what a lenient decoder would make of it.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,8 @@ namespace engine {
 
 constexpr int kMaxImageSide = 16384;
 constexpr int64_t kMaxImagePixels = int64_t(8192) * 8192;
+// Pictures loaded from files as textures: four times the largest background, 64 MB at most.
+constexpr int kMaxPictureSide = 4096;
 
 struct Image {
     int width = 0, height = 0;
@@ -23,7 +26,8 @@ struct Image {
 
 // Decodes PNG (any colour type and depth) or JPEG (opaque), recognised by signature. On
 // failure returns false, leaves `out` empty and describes the fault in `error`.
-bool decodeImage(const uint8_t* data, size_t size, Image& out, std::string& error);
+bool decodeImage(const uint8_t* data, size_t size, Image& out, std::string& error,
+                 int maxSide = kMaxImageSide);
 
 // Premultiplied RGBA rows seen top row first; `stride` (bytes from one row to the next one
 // down) is negative for pixels stored bottom row first.

@@ -17,4 +17,24 @@ void logf(std::string_view tag, const char* fmt, ...) __attribute__((format(prin
 // printf-style formatting into a string (any length).
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// Outside text fit for one log or message line: at most kMaxQuotedChars of it, the rest shown
+// as "...", control and non-ASCII bytes as \xHH, so a bad file cannot flood or garble a line.
+constexpr size_t kMaxQuotedChars = 40;
+inline std::string printable(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < kMaxQuotedChars; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    if (text.size() > kMaxQuotedChars) out += "...";
+    return out;
+}
+
 } // namespace engine

@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kLogTag = "particles";
 // Inflated embedded pictures larger than this are refused (a compressed bomb).
 constexpr size_t kMaxTextureBytes = size_t(64) << 20;
+// Our descriptions are a few kilobytes; one with an embedded picture a few hundred.
+constexpr size_t kMaxDescriptionBytes = size_t(4) << 20;
 
 // --- embedded texture data ------------------------------------------------------------------
 
@@ -413,11 +415,15 @@ ParticleSystem* ParticleSystem::createWithConfig(ParticleConfig config, Texture*
 
 namespace {
 
-// A parsed description, kept by full path so that each file is read and decoded once.
+// A parsed description, kept by full path so that each file is read and decoded once; a file
+// that is not usable is kept too (with its error), so it is read and logged once, not at every
+// system made from it.
 struct Description {
     ParticleConfig config;   // without its embedded bytes
     std::string texturePath; // the texture file found, or ""
     Ptr<Texture> embedded;   // decoded textureImageData, or null
+    std::string error;       // why the file is not usable; "" when it is
+    FileStamp stamp;         // of the unusable file: a changed file is read again
 };
 
 std::map<std::string, Description>& descriptions() {
@@ -425,7 +431,8 @@ std::map<std::string, Description>& descriptions() {
     return cache;
 }
 
-// Reads and parses a description; nullptr with `error` set when it is not usable.
+// Reads and parses a description; nullptr when it is not usable, with `error` set the first
+// time (left empty when that file, unchanged, was already found unusable).
 const Description* findDescription(const std::string& file, std::string& error) {
     std::string path = fullPathForFile(file);
     if (path.empty()) {
@@ -433,15 +440,26 @@ const Description* findDescription(const std::string& file, std::string& error) 
         return nullptr;
     }
     auto& cache = descriptions();
-    if (auto it = cache.find(path); it != cache.end()) return &it->second;
+    if (auto it = cache.find(path); it != cache.end()) {
+        if (it->second.error.empty()) return &it->second;
+        if (it->second.stamp == fileStamp(path)) {
+            error.clear(); // logged the first time
+            return nullptr;
+        }
+        cache.erase(it);
+    }
 
     std::vector<unsigned char> data;
     Description d;
-    if (!readFile(path, data)) {
-        error = "unreadable";
+    FileStamp stamp = fileStamp(path);
+    if (!readFile(path, data, kMaxDescriptionBytes, error) ||
+        !parseParticleConfig(data.data(), data.size(), d.config, error)) {
+        if (error.empty()) error = "unreadable";
+        Description& bad = cache[path];
+        bad.error = error;
+        bad.stamp = stamp;
         return nullptr;
     }
-    if (!parseParticleConfig(data.data(), data.size(), d.config, error)) return nullptr;
 
     // The texture: a file beside the description or on the search path, else the embedded one.
     const std::string& name = d.config.textureFileName;
@@ -466,7 +484,8 @@ ParticleSystem* ParticleSystem::create(const std::string& file) {
     std::string error;
     const Description* d = findDescription(file, error);
     if (!d) {
-        log(kLogTag, "particle description " + file + ": " + error + "; the system is empty");
+        if (!error.empty())
+            log(kLogTag, "particle description " + file + ": " + error + "; the system is empty");
         ParticleSystem* empty = createWithConfig(ParticleConfig{}, nullptr);
         empty->file_ = file;
         return empty;

@@ -20,6 +20,8 @@ void settingsLog(const std::string& line) {
 }
 
 constexpr const char* kRoot = "settings";
+// Far above what any game stores (a handful of keys), far below what would hurt at start-up.
+constexpr size_t kMaxSettingsFileBytes = size_t(1) << 20;
 
 // Float text that reads back to the same float.
 std::string floatText(float v) {
@@ -32,7 +34,8 @@ bool parseFloat(const char* s, float& out) {
     char* end = nullptr;
     errno = 0;
     float v = std::strtof(s, &end);
-    // Underflow also sets ERANGE, yet a tiny (subnormal) value is what flush() wrote.
+    // Underflow also sets ERANGE, yet a tiny (subnormal) value is what flush() wrote; a number
+    // beyond float range was never written by flush().
     if (end == s || *end != '\0' || (errno == ERANGE && std::isinf(v))) return false;
     out = v;
     return true;
@@ -47,20 +50,23 @@ bool parseInt(const char* s, int32_t& out) {
     return true;
 }
 
-// One <TYPE key="...">TEXT</TYPE> element; false when it is not a well-formed entry.
-bool readEntry(const pugi::xml_node& e, std::string& key, Settings::Value& value) {
+// One <TYPE key="...">TEXT</TYPE> element; "" when it is well formed, else what is wrong.
+std::string readEntry(const pugi::xml_node& e, std::string& key, Settings::Value& value) {
     pugi::xml_attribute k = e.attribute("key");
-    if (!k) return false;
-    key = k.value();
     std::string type = e.name();
+    if (!k) return "<" + printable(type) + "> without a key";
+    key = k.value();
     const char* text = e.text().get();
+    auto bad = [&](const char* what) {
+        return "'" + printable(key) + "': '" + printable(text) + "' is not " + what;
+    };
     if (type == "float") {
         float f;
-        if (!parseFloat(text, f)) return false;
+        if (!parseFloat(text, f)) return bad("a float");
         value = f;
     } else if (type == "int") {
         int32_t i;
-        if (!parseInt(text, i)) return false;
+        if (!parseInt(text, i)) return bad("a 32-bit int");
         value = i;
     } else if (type == "bool") {
         if (std::strcmp(text, "true") == 0)
@@ -68,13 +74,13 @@ bool readEntry(const pugi::xml_node& e, std::string& key, Settings::Value& value
         else if (std::strcmp(text, "false") == 0)
             value = false;
         else
-            return false;
+            return bad("true or false");
     } else if (type == "string") {
         value = std::string(text);
     } else {
-        return false;
+        return "'" + printable(key) + "': unknown type <" + printable(type) + ">";
     }
-    return true;
+    return "";
 }
 
 // The value of `key` when it holds a T, else `fallback`.
@@ -92,10 +98,13 @@ T valueOr(const std::map<std::string, Settings::Value>& values, const std::strin
 bool Settings::load() {
     values_.clear();
     if (path_.empty()) return true;
-    if (!fileExists(path_)) return true;
+    if (!pathExists(path_)) return true;
     std::vector<unsigned char> data;
-    if (!readFile(path_, data)) {
-        settingsLog("cannot read " + path_ + "; starting empty");
+    std::string reason;
+    if (!readFile(path_, data, kMaxSettingsFileBytes, reason)) {
+        // Something that is not ours (a FIFO, a device, a link to one) is left in place.
+        settingsLog("cannot read " + path_ + " (" + reason + "); starting empty" +
+                    (fileExists(path_) ? "" : " and leaving it in place"));
         return false;
     }
     pugi::xml_document doc;
@@ -103,22 +112,22 @@ bool Settings::load() {
     pugi::xml_parse_result r = doc.load_buffer(
         data.data(), data.size(), (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol);
     pugi::xml_node root = doc.child(kRoot);
-    bool ok = r && root;
+    std::string why = !r      ? std::string("not XML (") + r.description() + ")"
+                      : !root ? std::string("no <settings> element")
+                              : "";
     std::map<std::string, Value> loaded;
-    if (ok) {
+    if (why.empty()) {
         for (pugi::xml_node e : root.children()) {
             if (e.type() != pugi::node_element) continue;
             std::string key;
             Value value;
-            if (!readEntry(e, key, value)) {
-                ok = false;
-                break;
-            }
+            why = readEntry(e, key, value);
+            if (!why.empty()) break;
             loaded[key] = std::move(value);
         }
     }
-    if (!ok) {
-        settingsLog("corrupt settings file " + path_ + "; starting empty");
+    if (!why.empty()) {
+        settingsLog("corrupt settings file " + path_ + " (" + why + "); starting empty");
         return false;
     }
     values_ = std::move(loaded);
@@ -128,6 +137,10 @@ bool Settings::load() {
 bool Settings::flush() const {
     if (path_.empty()) {
         settingsLog("flush: no file set");
+        return false;
+    }
+    if (pathExists(path_) && !fileExists(path_)) {
+        settingsLog("cannot write " + path_ + ": not a regular file, left in place");
         return false;
     }
     pugi::xml_document doc;

@@ -1,8 +1,9 @@
 // Settings store: typed values by key, kept in memory and written to one file on flush.
 //
 // The file is replaced atomically (written to a temporary file, then renamed), so a crash never
-// leaves a broken store. A corrupt or unreadable file is logged and the store starts empty; the
-// next flush writes a valid file in its place.
+// leaves a broken store. A corrupt, unreadable or oversized file is logged and the store starts
+// empty; the next flush writes a valid file in its place. Something at the path that is not a
+// regular file (a FIFO, a device, a link to one) is logged and never replaced.
 #pragma once
 
 #include <cstdint>

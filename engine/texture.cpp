@@ -4,6 +4,9 @@
 #include "engine/image.h"
 #include "engine/log.h"
 
+#include "engine/picture_io.h"
+#include <filesystem>
+
 namespace engine {
 
 void logImageError(const std::string& line) {
@@ -45,7 +48,7 @@ Texture* Texture::createWithPixels(int width, int height, std::vector<uint8_t> r
 Texture* Texture::createFromEncoded(const uint8_t* data, size_t size, const std::string& name) {
     Image image;
     std::string error;
-    if (!decodeImage(data, size, image, error)) {
+    if (!decodeImage(data, size, image, error, kMaxPictureSide)) {
         logImageError("cannot load picture " + name + ": " + error);
         return emptyTexture(name);
     }
@@ -56,8 +59,9 @@ Texture* Texture::createFromEncoded(const uint8_t* data, size_t size, const std:
 
 Texture* Texture::createFromFile(const std::string& fullPath) {
     std::vector<unsigned char> bytes;
-    if (fullPath.empty() || !readFile(fullPath, bytes)) {
-        logImageError("cannot load picture " + fullPath + ": unreadable file");
+    std::string reason = "no file name";
+    if (fullPath.empty() || !readFile(fullPath, bytes, kMaxPictureFileBytes, reason)) {
+        logImageError("cannot load picture " + fullPath + ": " + reason);
         return emptyTexture(fullPath);
     }
     return createFromEncoded(bytes.data(), bytes.size(), fullPath);
@@ -70,6 +74,22 @@ bool Texture::isOpaque() const {
         opaque_ = all ? Opaque::Yes : Opaque::No;
     }
     return opaque_ == Opaque::Yes;
+}
+
+const std::vector<Texture::RowSpan>& Texture::rowSpans() const {
+    if (!spansKnown_) {
+        spans_.assign(size_t(height_), RowSpan{width_, -1});
+        const uint32_t* px = pixels();
+        for (int y = 0; y < height_; ++y) {
+            const uint32_t* row = px + size_t(y) * width_;
+            int first = 0, last = width_ - 1;
+            while (first <= last && row[first] == 0) ++first;
+            while (last >= first && row[last] == 0) --last;
+            spans_[size_t(y)] = {first, last};
+        }
+        spansKnown_ = true;
+    }
+    return spans_;
 }
 
 // --- cache -------------------------------------------------------------------------------------
@@ -97,10 +117,27 @@ Texture* TextureCache::addImage(const std::string& name) {
         return emptyTexture(name);
     }
     if (auto it = textures_.find(path); it != textures_.end()) return it->second;
+    if (auto it = failed_.find(path); it != failed_.end()) {
+        if (it->second == fileStamp(path)) return emptyTexture(path); // logged when it failed
+        failed_.erase(it);
+    }
+    FileStamp stamp = fileStamp(path);
     Texture* t = Texture::createFromFile(path);
-    if (t->empty()) return t;
+    if (t->empty()) {
+        failed_[path] = stamp;
+        return t;
+    }
+    if (bytes_ + t->byteSize() > kTextureBudgetBytes) removeUnusedTextures();
+    if (bytes_ + t->byteSize() > kTextureBudgetBytes) {
+        logImageError("cannot load picture " + path + ": the texture budget of " +
+                      std::to_string(kTextureBudgetBytes >> 20) + " MB is used up (" +
+                      std::to_string(bytes_ >> 20) + " MB held, this one needs " +
+                      std::to_string((t->byteSize() + (1 << 20) - 1) >> 20) + " MB)");
+        return emptyTexture(path);
+    }
     t->retain();
     textures_.emplace(path, t);
+    bytes_ += t->byteSize();
     return t;
 }
 
@@ -113,12 +150,14 @@ Texture* TextureCache::find(const std::string& name) const {
 void TextureCache::removeAllTextures() {
     auto old = std::move(textures_);
     textures_.clear();
+    bytes_ = 0;
     for (auto& [path, t] : old) t->release();
 }
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second->referenceCount() == 1) {
+            bytes_ -= it->second->byteSize();
             it->second->release();
             it = textures_.erase(it);
         } else {

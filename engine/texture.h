@@ -18,6 +18,7 @@
 // cache holds one reference per cached path; sprites and draw commands hold their own.
 #pragma once
 
+#include "engine/files.h"
 #include "engine/image.h"
 #include "engine/math.h"
 #include "engine/ref.h"
@@ -53,6 +54,7 @@ public:
     const uint8_t* data() const { return rgba_.data(); }
     uint8_t* mutableData() {
         opaque_ = Opaque::Unknown;
+        spansKnown_ = false;
         return rgba_.data();
     }
     const uint32_t* pixels() const { return reinterpret_cast<const uint32_t*>(rgba_.data()); }
@@ -62,6 +64,14 @@ public:
     // True when every alpha is 255 (lets the compositor copy instead of blend). Computed on
     // demand after a change; render targets are never treated as opaque.
     bool isOpaque() const;
+    // Per stored row, the columns [first, last] outside which every texel is fully clear
+    // (first > last: the whole row is). Computed on demand after a change; lets the compositor
+    // skip clear texels.
+    struct RowSpan {
+        int first, last;
+    };
+    const std::vector<RowSpan>& rowSpans() const;
+
     void setNeverOpaque() {
         opaque_ = Opaque::No;
         neverOpaque_ = true;
@@ -77,6 +87,8 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> rgba_;
     mutable Opaque opaque_ = Opaque::Unknown;
+    mutable bool spansKnown_ = false;
+    mutable std::vector<RowSpan> spans_;
     bool neverOpaque_ = false;
     std::string path_;
 };
@@ -85,6 +97,12 @@ private:
 // first without copying them.
 PixelRows bottomFirstRows(const Texture& texture);
 
+// Picture files larger than this are not read (ours are a few hundred kilobytes).
+constexpr size_t kMaxPictureFileBytes = size_t(64) << 20;
+// Pixels the cache keeps at most: five times what the game holds at its peak (49 MB). A picture
+// that would pass it (after dropping unused textures) is refused with one log line.
+constexpr size_t kTextureBudgetBytes = size_t(256) << 20;
+
 // One texture per full path. Relative names are found through the asset search path
 // (engine/files.h); absolute paths are used as they are.
 class TextureCache {
@@ -92,8 +110,10 @@ public:
     static TextureCache& instance();
 
     // The cached texture for `name`, loading it on first use. Never null: a picture that cannot
-    // be found or decoded logs one line with its name and gives a new empty texture, which is
-    // not cached (a later call tries the file again).
+    // be found, read or decoded logs one line with its name and gives a new empty texture,
+    // which is not cached. A missing file is looked for again at the next call; a file that
+    // failed is tried again only once it changed (size or time), so a damaged picture asked for
+    // every frame is read and logged once.
     Texture* addImage(const std::string& name);
     // The cached texture for `name`, or nullptr when not cached.
     Texture* find(const std::string& name) const;
@@ -102,11 +122,15 @@ public:
     // Drops the textures nothing but the cache holds.
     void removeUnusedTextures();
     size_t size() const { return textures_.size(); }
+    // Pixel bytes of the cached textures.
+    size_t bytes() const { return bytes_; }
 
     ~TextureCache();
 
 private:
     std::unordered_map<std::string, Texture*> textures_; // retained, keyed by full path
+    std::unordered_map<std::string, FileStamp> failed_;  // files that did not load, as they were
+    size_t bytes_ = 0;
 };
 
 } // namespace engine

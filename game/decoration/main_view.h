@@ -21,6 +21,7 @@
 #include "engine/ref.h"
 #include "game/app/screen.h"
 #include "game/overlays/confirm_popup.h"
+#include "game/overlays/photo_screen.h"
 
 #include <array>
 #include <string>
@@ -33,7 +34,7 @@ class Touch;
 } // namespace engine
 class SettingPanel;
 
-class MainView : public Screen<MainView> {
+class MainView : public Screen<MainView>, public PhotoScreen {
 public:
     static constexpr ScreenConfig kConfig{.layout = Layout::TallScreen,
                                           .registerWhen = Register::After,
@@ -133,6 +134,11 @@ public:
     // The one place where a tapped nail is handed to the zoom editor.
     void openZoomEditor(int nail);
 
+    // --- photo ------------------------------------------------------------------------------
+    // The settings panel's photo button: saves the view without its controls as the photo,
+    // hands it to the host's gallery and shows it flying off in a frame (photo_frame.h).
+    void CameraClick() override;
+
     // Fields, in declaration order (touchPoint, shiftY and endedTouchCount come from ScreenBase).
     engine::Sprite* background = nullptr;
     engine::RenderTarget* maskTexture = nullptr;
@@ -169,7 +175,7 @@ public:
 
     SettingPanel* settingPanel = nullptr;
     engine::Sprite* adStrip = nullptr;
-    // The scale the tall-screen rule gave the view; the cut-out capture restores it.
+    // The scale the tall-screen rule gave the view; the cut-out and the photo restore it.
     engine::Vec2 layoutScale{1, 1};
     // Counts the hook's windows: only the latest one's stop ends the hook.
     int cutOutWindows = 0;

@@ -19,7 +19,8 @@
 // of `colours` and make touch moves paint; 2 puts a pattern on; 3, 4, 5 add stickers. The item
 // panel of category c shows page p (its tag, 1..5): items 4p - 4 .. 4p - 1.
 //
-// A photo capture hides legButton, applyAllButton, mainPanel and settingPanel while it draws.
+// A photo (CameraClick) hides legButton, applyAllButton and mainPanel while it draws; the settings
+// panel hides itself around the call.
 #pragma once
 
 #include "engine/math.h"
@@ -29,6 +30,7 @@
 #include "game/app/screen.h"
 #include "game/overlays/all_nail_confirm_popup.h"
 #include "game/overlays/confirm_popup.h"
+#include "game/overlays/photo_screen.h"
 
 #include <array>
 #include <string>
@@ -40,7 +42,7 @@ class Touch;
 } // namespace engine
 class SettingPanel;
 
-class ZoomView : public Screen<ZoomView>, public AllNailsTarget {
+class ZoomView : public Screen<ZoomView>, public AllNailsTarget, public PhotoScreen {
 public:
     static constexpr ScreenConfig kConfig{.layout = Layout::ShiftOnly,
                                           .registerWhen = Register::NextFrame,
@@ -107,6 +109,9 @@ public:
     void ApplyAllNails() override;
     // Saves (one nail or all), hands the nail back to the decoration view and removes the editor.
     void closeEditor(bool allNails);
+    // The settings panel's photo button (zoom_view_photo.cpp): ignored within 2 s of the last
+    // one, else the photo of the editor and its flying frame (photo_frame.h).
+    void CameraClick() override;
     // Dabs of the open colour category from `from` back towards `to` (editor space), one point
     // apart, in one begin/end and one flush. Nothing for a distance of 1 point or less.
     void paintStroke(engine::Vec2 from, engine::Vec2 to);

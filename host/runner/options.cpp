@@ -1,25 +1,13 @@
 #include "host/runner/options.h"
 
-#include <charconv>
-#include <cmath>
+#include "host/runner/number.h"
+
 #include <cstdlib>
 
 namespace runner {
 namespace {
 
 constexpr int kMaxWindowSide = 16384;
-
-bool parseInt(const std::string& s, long long& out) {
-    const char* end = s.data() + s.size();
-    auto r = std::from_chars(s.data(), end, out);
-    return !s.empty() && r.ec == std::errc() && r.ptr == end;
-}
-
-bool parseFloat(const std::string& s, float& out) {
-    const char* end = s.data() + s.size();
-    auto r = std::from_chars(s.data(), end, out);
-    return !s.empty() && r.ec == std::errc() && r.ptr == end && std::isfinite(out);
-}
 
 bool parseSize(const std::string& s, int& w, int& h) {
     size_t x = s.find('x');

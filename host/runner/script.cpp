@@ -2,8 +2,8 @@
 
 #include "engine/director.h"
 #include "engine/input.h"
+#include "host/runner/number.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -41,24 +41,6 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
-bool toFloat(std::string_view w, float& out) {
-    auto r = std::from_chars(w.data(), w.data() + w.size(), out);
-    return r.ec == std::errc() && r.ptr == w.data() + w.size() && std::isfinite(out);
-}
-
-bool toInt(std::string_view w, int& out) {
-    auto r = std::from_chars(w.data(), w.data() + w.size(), out);
-    return r.ec == std::errc() && r.ptr == w.data() + w.size();
-}
-
-// Shortest text that reads back as the same float.
-std::string number(float v) {
-    if (v == 0) v = 0; // no "-0"
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 std::string seconds(int64_t frames) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(frames) / engine::kFramesPerSecond);
@@ -76,13 +58,13 @@ std::string parseLine(std::string_view line, Command& c) {
 
     auto floats = [&](size_t first, size_t count, float* dst[]) -> std::string {
         for (size_t i = 0; i < count; ++i)
-            if (!toFloat(w[first + i], *dst[i]))
+            if (!parseFloat(w[first + i], *dst[i]))
                 return cat({"'", w[first + i], "' is not a number"});
         return "";
     };
     auto duration = [&](std::string_view word, int64_t& frames) -> std::string {
         float s = 0;
-        if (!toFloat(word, s) || s < 0 || s > kMaxSeconds)
+        if (!parseFloat(word, s) || s < 0 || s > kMaxSeconds)
             return cat({"'", word, "' is not a duration in seconds (0 to 86400)"});
         frames = framesFor(s);
         return "";
@@ -107,7 +89,7 @@ std::string parseLine(std::string_view line, Command& c) {
         if (nargs != 2 && nargs != 3) return usageOf("X Y [ID]");
         float* dst[] = {&c.x, &c.y};
         if (std::string e = floats(1, 2, dst); !e.empty()) return e;
-        if (nargs == 3 && (!toInt(w[3], c.touchId) || c.touchId < 0 || c.touchId > kMaxTouchId))
+        if (nargs == 3 && (!parseInt(w[3], c.touchId) || c.touchId < 0 || c.touchId > kMaxTouchId))
             return cat({"'", w[3], "' is not a touch id (0 to 99)"});
         return "";
     }
@@ -125,7 +107,7 @@ std::string parseLine(std::string_view line, Command& c) {
             c.keyCode = engine::kKeyBack;
             return "";
         }
-        if (!toInt(w[1], c.keyCode) || c.keyCode < 0)
+        if (!parseInt(w[1], c.keyCode) || c.keyCode < 0)
             return cat({"'", w[1], "' is not 'back' or a key code"});
         return "";
     }
@@ -134,11 +116,14 @@ std::string parseLine(std::string_view line, Command& c) {
         if (nargs != 0) return cat({name, " takes no arguments"});
         return "";
     }
-    if (name == "shot" || name == "dump" || name == "sheet") {
-        c.kind = name == "shot"   ? CommandKind::Shot
-                 : name == "dump" ? CommandKind::Dump
-                                  : CommandKind::Sheet;
-        if (nargs == 0) return usageOf("FILE");
+    if (name == "shot" || name == "windowshot" || name == "dump" || name == "sheet" ||
+        name == "capture") {
+        c.kind = name == "shot"         ? CommandKind::Shot
+                 : name == "windowshot" ? CommandKind::WindowShot
+                 : name == "dump"       ? CommandKind::Dump
+                 : name == "sheet"      ? CommandKind::Sheet
+                                        : CommandKind::Capture;
+        if (nargs == 0) return usageOf(c.kind == CommandKind::Capture ? "DIR" : "FILE");
         // The file name is the rest of the line, so names with spaces work.
         c.file = std::string(trim(line.substr(name.size())));
         return "";
@@ -188,7 +173,7 @@ bool loadScript(const std::string& path, std::vector<Command>& out, std::string&
 
 std::string formatCommand(const Command& c) {
     auto at = [&](std::string_view name) {
-        std::string s = cat({name, " ", number(c.x), " ", number(c.y)});
+        std::string s = cat({name, " ", formatFloat(c.x), " ", formatFloat(c.y)});
         if (c.touchId != 0) s += cat({" ", std::to_string(c.touchId)});
         return s;
     };
@@ -196,7 +181,7 @@ std::string formatCommand(const Command& c) {
     case CommandKind::Wait:
         return cat({"wait ", seconds(c.frames)});
     case CommandKind::Tap:
-        return cat({"tap ", number(c.x), " ", number(c.y)});
+        return cat({"tap ", formatFloat(c.x), " ", formatFloat(c.y)});
     case CommandKind::Down:
         return at("down");
     case CommandKind::Move:
@@ -204,8 +189,8 @@ std::string formatCommand(const Command& c) {
     case CommandKind::Up:
         return at("up");
     case CommandKind::Drag:
-        return cat({"drag ", number(c.x), " ", number(c.y), " ", number(c.x2), " ", number(c.y2),
-                    " ", seconds(c.frames)});
+        return cat({"drag ", formatFloat(c.x), " ", formatFloat(c.y), " ", formatFloat(c.x2), " ",
+                    formatFloat(c.y2), " ", seconds(c.frames)});
     case CommandKind::Key:
         return c.keyCode == engine::kKeyBack ? std::string("key back")
                                              : cat({"key ", std::to_string(c.keyCode)});
@@ -215,10 +200,14 @@ std::string formatCommand(const Command& c) {
         return "foreground";
     case CommandKind::Shot:
         return cat({"shot ", c.file});
+    case CommandKind::WindowShot:
+        return cat({"windowshot ", c.file});
     case CommandKind::Dump:
         return cat({"dump ", c.file});
     case CommandKind::Sheet:
         return cat({"sheet ", c.file});
+    case CommandKind::Capture:
+        return cat({"capture ", c.file});
     }
     return "";
 }

@@ -1,10 +1,12 @@
 #include "host/runner/shots.h"
 
+#include "engine/director.h"
 #include "engine/files.h"
 #include "engine/frame.h"
 #include "engine/label.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace runner {
@@ -68,14 +70,19 @@ std::string sheetFont() {
 
 } // namespace
 
-bool Shots::shot(const std::string& path, std::string& error) {
-    engine::Image frame = engine::composeFrame();
+bool Shots::shot(const std::string& path, bool windowSize, std::string& error) {
+    const engine::Size window = engine::Director::instance().windowSize();
+    engine::Image frame = windowSize ? engine::composeFrame(int(std::lround(window.width)),
+                                                            int(std::lround(window.height)))
+                                     : engine::composeFrame();
     if (frame.empty() || !engine::savePng(path, frame, false)) {
         error = "cannot write the shot " + path + ": check that its folder exists and is writable";
         return false;
     }
-    thumbs_.push_back(
-        {std::filesystem::path(path).filename().string(), shrink(frame, kThumbDivisor)});
+    // Thumbnails of window-size shots are as large as those of design-size ones.
+    const float design = engine::Director::instance().designSize().width;
+    const int divisor = kThumbDivisor * std::max(1, int(std::lround(frame.width / design)));
+    thumbs_.push_back({std::filesystem::path(path).filename().string(), shrink(frame, divisor)});
     return true;
 }
 

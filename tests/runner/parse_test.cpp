@@ -1,8 +1,11 @@
 // Option and script parsing: the inputs a person types.
+#include "host/runner/number.h"
 #include "host/runner/options.h"
 #include "host/runner/script.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 using namespace runner;
 
@@ -84,11 +87,13 @@ TEST(Script, ParsesEveryCommand) {
                        "foreground\n"
                        "shot shots/my shot.png\n"
                        "dump tree.txt\n"
-                       "sheet sheet.png";
+                       "sheet sheet.png\n"
+                       "capture frames/spa lather\n"
+                       "windowshot big.png";
     std::vector<Command> cs;
     std::string err;
     ASSERT_TRUE(parseScript(text, "s", cs, err)) << err;
-    ASSERT_EQ(cs.size(), 13u);
+    ASSERT_EQ(cs.size(), 15u);
     EXPECT_EQ(cs[0].kind, CommandKind::Wait);
     EXPECT_EQ(cs[0].frames, 150);
     EXPECT_EQ(cs[0].line, 3);
@@ -108,6 +113,10 @@ TEST(Script, ParsesEveryCommand) {
     EXPECT_EQ(cs[11].kind, CommandKind::Dump);
     EXPECT_EQ(cs[12].kind, CommandKind::Sheet);
     EXPECT_EQ(cs[12].line, 15);
+    EXPECT_EQ(cs[13].kind, CommandKind::Capture);
+    EXPECT_EQ(cs[13].file, "frames/spa lather");
+    EXPECT_EQ(cs[14].kind, CommandKind::WindowShot);
+    EXPECT_EQ(cs[14].file, "big.png");
 }
 
 TEST(Script, BadLinesNameFileAndLine) {
@@ -123,6 +132,7 @@ TEST(Script, BadLinesNameFileAndLine) {
         {"key home", "s:2: 'home' is not 'back'"},
         {"background now", "s:2: background takes no arguments"},
         {"shot", "s:2: shot takes FILE"},
+        {"capture", "s:2: capture takes DIR"},
         {"drag 1 2 3 4", "s:2: drag takes X1 Y1 X2 Y2 S"},
     };
     for (auto [line, expected] : cases) {
@@ -169,5 +179,55 @@ TEST(Script, FormattedCommandsParseBackExactly) {
         Command expected = in[i];
         expected.line = static_cast<int>(i) + 1;
         EXPECT_EQ(out[i], expected) << text;
+    }
+}
+
+TEST(Number, ReadsDecimalsOnly) {
+    const std::pair<const char*, float> good[] = {
+        {"0", 0},
+        {"-0", 0},
+        {"215", 215},
+        {"-12.25", -12.25f},
+        {".5", 0.5f},
+        {"5.", 5},
+        {"1e3", 1000},
+        {"1E+3", 1000},
+        {"2.5e-1", 0.25f},
+        {"3.4e38", 3.4e38f},
+        // Too small for a float: the nearest denormal or zero, not an error.
+        {"1e-45", 1e-45f},
+        {"1e-46", 0},
+    };
+    for (auto [text, expected] : good) {
+        float v = -1;
+        EXPECT_TRUE(parseFloat(text, v)) << text;
+        EXPECT_EQ(v, expected) << text;
+    }
+    for (const char* text : {"", "-", ".", "e5", "1e", "1e+", "+1", " 1", "1 ", "1.5x", "0x10",
+                             "nan", "inf", "-infinity", "1e39", "1,5", "1..2"}) {
+        float v = 7;
+        EXPECT_FALSE(parseFloat(text, v)) << text;
+        EXPECT_EQ(v, 7) << text;
+    }
+    int i = 0;
+    EXPECT_TRUE(parseInt("-2147483648", i) && i == INT32_MIN);
+    for (const char* text : {"2147483648", "+1", "1.0", "", "-", "12a"})
+        EXPECT_FALSE(parseInt(text, i)) << text;
+}
+
+TEST(Number, ShortestTextReadsBack) {
+    const std::pair<float, const char*> cases[] = {
+        {0, "0"},          {-0.0f, "0"},
+        {0.1f, "0.1"},     {1.0f / 3, "0.33333334"},
+        {384, "384"},      {383.99997f, "383.99997"},
+        {1e10f, "1e+10"},  {123456789, "123456792"},
+        {1e-5f, "1e-05"},  {-1e-7f, "-1e-07"},
+        {1e-45f, "1e-45"}, {3.4028235e38f, "3.4028235e+38"},
+        {0.001f, "0.001"}, {1.5e-3f, "0.0015"},
+    };
+    for (auto [v, text] : cases) {
+        EXPECT_EQ(formatFloat(v), text) << v;
+        float back = 0;
+        EXPECT_TRUE(parseFloat(formatFloat(v), back) && back == v) << text;
     }
 }
