@@ -755,6 +755,14 @@ void runBand(const std::vector<Prepared>& cmds, const Surface& s, int band, Scra
     }
 }
 
+// A clear, or an opaque copy without modulation over the whole target along the axes.
+bool replacesEveryPixel(const Prepared& p, const Surface& s) {
+    if (p.path == Path::Clear) return true;
+    bool whole = p.x0 == 0 && p.y0 == 0 && p.x1 == s.width && p.y1 == s.height;
+    bool copies = p.mode == Mode::Copy && (p.tex ? p.plainCopy : p.m.b == 0 && p.m.c == 0);
+    return whole && copies && p.path != Path::Affine;
+}
+
 // Below this many touched pixels a second thread costs more than it saves.
 constexpr int64_t kThreadingMinPixels = 200000;
 
@@ -769,6 +777,8 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads) {
         Prepared p;
         if (!prepare(c, target, p)) continue;
         p.row = rowFnFor(p.path);
+        // Whatever was drawn before a command that replaces every pixel is never seen.
+        if (replacesEveryPixel(p, target)) cmds.clear(), work = 0;
         work += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
         cmds.push_back(std::move(p));
     }
