@@ -24,8 +24,17 @@ inline u8x8 load8(const uint8_t* p) {
 inline void store8(uint8_t* p, u8x8 v) {
     std::memcpy(p, &v, 8);
 }
+using u8x16 = uint8_t __attribute__((vector_size(16)));
+
+// Bytes interleaved with zeros, read as 16-bit lanes: one unpack instruction, where a converting
+// cast takes GCC four. Lanes are little-endian on every target we build for.
 inline u16x8 widen(u8x8 v) {
-    return __builtin_convertvector(v, u16x8);
+    u8x16 wide = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    u8x16 mixed = __builtin_shufflevector(wide, u8x16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
+                                          6, 22, 7, 23);
+    u16x8 out;
+    std::memcpy(&out, &mixed, sizeof out);
+    return out;
 }
 inline u8x8 narrow(u16x8 v) {
     return __builtin_convertvector(v, u8x8);
