@@ -178,7 +178,23 @@ void blendSpan(uint8_t* dst, const uint8_t* src, int n, const BlendArgs& k) {
         std::memcpy(dst, src, size_t(n) * 4);
         return;
     }
+    // Four pixels at a time settle the common cases at once: all clear (nothing to do for every
+    // mode but the two that write whatever comes), all opaque over (a copy).
+    constexpr bool clearIsNothing = M != Mode::Copy && M != Mode::Generic;
+    constexpr uint64_t kAlphas = 0xff000000ff000000ull;
     int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t lo, hi;
+        std::memcpy(&lo, src + i * 4, 8);
+        std::memcpy(&hi, src + i * 4 + 8, 8);
+        if (clearIsNothing && (lo | hi) == 0) continue;
+        if (M == Mode::Normal && !Mod && (lo & hi & kAlphas) == kAlphas) {
+            std::memcpy(dst + i * 4, src + i * 4, 16);
+            continue;
+        }
+        blendBlock<M, Mod>(dst + i * 4, load8(src + i * 4), k);
+        blendBlock<M, Mod>(dst + i * 4 + 8, load8(src + i * 4 + 8), k);
+    }
     for (; i + 2 <= n; i += 2) blendBlock<M, Mod>(dst + i * 4, load8(src + i * 4), k);
     if (i < n) { // the last pixel through a block-sized buffer
         uint8_t s[8] = {}, d[8] = {};
@@ -242,8 +258,11 @@ void lerpRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint
 }
 
 void fillSpan(uint8_t* p, int pixels, Premul c) {
-    uint32_t v = uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
-    for (int i = 0; i < pixels; ++i) storePixel(p + i * 4, v);
+    const u8x16 v = {c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a,
+                     c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a};
+    int i = 0;
+    for (; i + 4 <= pixels; i += 4) std::memcpy(p + i * 4, &v, 16);
+    for (; i < pixels; ++i) std::memcpy(p + i * 4, &v, 4);
 }
 
 // One output pixel of a horizontal pass: texel i0 and the next, weighted w / 256 (0..256).
