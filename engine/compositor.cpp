@@ -258,6 +258,10 @@ void lerpRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint
 }
 
 void fillSpan(uint8_t* p, int pixels, Premul c) {
+    if (c.r == c.a && c.g == c.a && c.b == c.a) { // clear or opaque white: the C library's fill
+        std::memset(p, c.a, size_t(pixels) * 4);
+        return;
+    }
     const u8x16 v = {c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a,
                      c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a};
     int i = 0;
