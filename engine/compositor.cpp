@@ -308,14 +308,28 @@ void gatherColumns(uint8_t* out, const uint8_t* line, const Columns& cols, int i
     }
 }
 
-// out[i] = in[n - 1 - i], two pixels per step.
-void reversePixels(uint8_t* out, const uint8_t* in, int n) {
+inline u8x8 swapPixels(u8x8 v) {
+    return __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+}
+
+// out[i] = lerp(a, b, w / 256)[n - 1 - i]: a row pair filtered and mirrored in one pass; w = 0
+// copies a mirrored.
+void lerpRowsReversed(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, uint32_t w) {
+    const u16x8 wv = u16x8{} + uint16_t(w);
     int i = 0;
     for (; i + 2 <= n; i += 2) {
-        u8x8 v = load8(in + size_t(n - 2 - i) * 4);
-        store8(out + size_t(i) * 4, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+        const size_t at = size_t(n - 2 - i) * 4;
+        u8x8 v =
+            w ? narrow(lerp256(widen(load8(a + at)), widen(load8(b + at)), wv)) : load8(a + at);
+        store8(out + size_t(i) * 4, swapPixels(v));
     }
-    if (i < n) std::memcpy(out + size_t(i) * 4, in, 4);
+    if (i < n) { // the first pixel of the row, through block-sized buffers
+        uint8_t pa[8] = {}, pb[8] = {};
+        std::memcpy(pa, a, 4);
+        std::memcpy(pb, b, 4);
+        u8x8 v = narrow(lerp256(widen(load8(pa)), widen(load8(pb)), wv));
+        std::memcpy(out + size_t(i) * 4, &v, 4);
+    }
 }
 
 // The column pair and weight of position f (16.16 fixed point, texel centres at whole numbers)
@@ -630,13 +644,10 @@ void rowMirrored(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     x0 = std::max(x0, p.colOffset - last), x1 = std::min(x1, p.colOffset - first + 1);
     if (x0 >= x1) return;
     const int n = x1 - x0, lo = p.colOffset - (x1 - 1); // columns lo .. lo + n - 1, reversed
-    const uint8_t* seg = p.tex + p.texStride * size_t(r0) + size_t(lo) * 4;
-    if (w != 0 && r0 != r1) {
-        lerpRows(scratch.b.data(), seg, p.tex + p.texStride * size_t(r1) + size_t(lo) * 4, n, w);
-        seg = scratch.b.data();
-    }
+    const uint8_t* a = p.tex + p.texStride * size_t(r0) + size_t(lo) * 4;
+    const uint8_t* b = p.tex + p.texStride * size_t(r1) + size_t(lo) * 4;
     uint8_t* out = p.plainCopy ? row + size_t(x0) * 4 : scratch.a.data();
-    reversePixels(out, seg, n);
+    lerpRowsReversed(out, a, b, n, r0 == r1 ? 0 : w);
     if (!p.plainCopy) p.blend(row + size_t(x0) * 4, out, n, p.args);
 }
 
