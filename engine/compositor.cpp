@@ -5,6 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -36,8 +42,24 @@ inline u16x8 widen(u8x8 v) {
     std::memcpy(&out, &mixed, sizeof out);
     return out;
 }
+// Lanes to bytes, saturating at 255 (lanes are never above 510 here): one saturating pack where
+// the target has one, so that sums need no clamp of their own.
 inline u8x8 narrow(u16x8 v) {
-    return __builtin_convertvector(v, u8x8);
+    u8x8 out;
+#if defined(__SSE2__)
+    __m128i m;
+    std::memcpy(&m, &v, 16);
+    m = _mm_packus_epi16(m, m);
+    std::memcpy(&out, &m, 8);
+#elif defined(__wasm_simd128__)
+    v128_t m;
+    std::memcpy(&m, &v, 16);
+    m = wasm_u8x16_narrow_i16x8(m, m);
+    std::memcpy(&out, &m, 8);
+#else
+    out = __builtin_convertvector(v > 255 ? u16x8{} + 255 : v, u8x8);
+#endif
+    return out;
 }
 // round(x / 255) for x <= 255 * 255, exact.
 inline u16x8 div255(u16x8 x) {
@@ -46,9 +68,6 @@ inline u16x8 div255(u16x8 x) {
 }
 inline u16x8 alphas(u16x8 v) {
     return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
-}
-inline u16x8 min255(u16x8 v) {
-    return v > 255 ? u16x8{} + 255 : v;
 }
 inline bool allZero(u8x8 v) {
     uint64_t w;
@@ -152,7 +171,7 @@ template <Mode M, bool Mod> inline void blendBlock(uint8_t* dst, u8x8 s8, const 
         if (allZero(s8)) return;
         if (!Mod && allOpaque(s8)) return store8(dst, s8);
         u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        store8(dst, narrow(min255(s + div255(d * (255 - alphas(s))))));
+        store8(dst, narrow(s + div255(d * (255 - alphas(s)))));
     } else if constexpr (M == Mode::EraseAlpha) {
         if (allZero(s8)) return;
         u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
@@ -164,11 +183,11 @@ template <Mode M, bool Mod> inline void blendBlock(uint8_t* dst, u8x8 s8, const 
     } else if constexpr (M == Mode::Add) {
         if (allZero(s8)) return;
         u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        store8(dst, narrow(min255(s + d)));
+        store8(dst, narrow(s + d));
     } else {
         u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
         u16x8 r = div255(s * factor(k.func.src, s, d)) + div255(d * factor(k.func.dst, s, d));
-        store8(dst, narrow(min255(r)));
+        store8(dst, narrow(r));
     }
 }
 
