@@ -39,4 +39,30 @@ test:
 bench:
 	$(deps)
 	$(release_build)
+	cmake --build $(BUILD) --target bench_frames
 	$(BUILD)/nailspa_bench
+
+# The browser build: the C libraries for WebAssembly (built once from the Debian sources, then
+# cached), the game with emscripten into $(WEB_BUILD), the page and its files into
+# $(WEB_BUILD)/site. The asset pack comes from a native build ($(ASSET_BUILD)).
+WEB_BUILD := build-web
+ASSET_BUILD ?= $(BUILD)
+WEB_PORT ?= 8080
+# -O2 and up run acorn from Debian's node modules.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-serve
+web:
+	$(deps)
+	cmake -S . -B $(ASSET_BUILD) $(if $(filter $(ASSET_BUILD),$(BUILD)),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(ASSET_BUILD) -j$(JOBS) --target nailspa_assets
+	prefix=$$(JOBS=$(JOBS) bash tools/web/libs.sh) && \
+	$(WEB_ENV) EM_PKG_CONFIG_PATH=$$prefix/lib/pkgconfig:$$prefix/share/pkgconfig \
+	    emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DNAILSPA_TESTS=OFF -DNAILSPA_BENCH=OFF -DCMAKE_FIND_ROOT_PATH=$$prefix \
+	    -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tools/web/node-emulator.sh
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
+	bash tools/web/site.sh $(WEB_BUILD) $(ASSET_BUILD)/assets
+
+web-serve: web
+	node tools/web/serve.mjs $(WEB_BUILD)/site --port $(WEB_PORT)

@@ -1,5 +1,7 @@
-// Renderer benchmarks: the heaviest frame against pixman, brush strokes into a render target,
+// Renderer benchmarks: a synthetic busy frame against pixman (one thread each; our four-thread
+// figure is BM_FrameOurs/threads:4 alone), brush strokes into a render target,
 // PNG saving of a full-design-size target.
+#include "bench/pixman_replay.h"
 #include "engine/compositor.h"
 #include "engine/draw_list.h"
 #include "engine/image.h"
@@ -16,11 +18,6 @@
 #include <filesystem>
 #include <map>
 #include <random>
-
-#if __has_include(<pixman.h>)
-#include <pixman.h>
-#define HAVE_PIXMAN 1
-#endif
 
 using namespace engine;
 
@@ -133,90 +130,6 @@ void runOurs(const DrawList& list, int threads) {
     executeDrawList(list, Surface{frameBuffer().data(), kW, kH, size_t(kW) * 4}, threads);
 }
 
-// --- the same list through pixman
-// -----------------------------------------------------------------
-
-#ifdef HAVE_PIXMAN
-struct PixmanReplay {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kW) * kH * 4);
-    pixman_image_t* dst = nullptr;
-    std::map<const Texture*, pixman_image_t*> sources;
-
-    PixmanReplay() {
-        dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, kW, kH,
-                                       reinterpret_cast<uint32_t*>(pixels.data()), kW * 4);
-    }
-    ~PixmanReplay() {
-        for (auto& [t, img] : sources) pixman_image_unref(img);
-        pixman_image_unref(dst);
-    }
-    pixman_image_t* source(const Texture* t) {
-        pixman_image_t*& img = sources[t];
-        if (!img) {
-            img = pixman_image_create_bits(
-                PIXMAN_a8b8g8r8, t->width(), t->height(),
-                const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(t->data())),
-                t->width() * 4);
-            pixman_image_set_filter(img, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-            pixman_image_set_repeat(img, PIXMAN_REPEAT_NONE);
-        }
-        return img;
-    }
-    // Same transform (target pixel -> texel), same bilinear filter, same operator (OVER), the
-    // opacity as a solid mask; composed over the quad's box in the target.
-    void run(const DrawList& list) {
-        for (const DrawCommand& c : list.commands) {
-            if (c.kind == DrawCommand::Kind::Clear) {
-                pixman_color_t col{uint16_t(c.color.r * 257), uint16_t(c.color.g * 257),
-                                   uint16_t(c.color.b * 257), uint16_t(c.color.a * 257)};
-                pixman_box32_t box{0, 0, kW, kH};
-                pixman_image_fill_boxes(PIXMAN_OP_SRC, dst, &col, 1, &box);
-                continue;
-            }
-            const Texture* t = c.texture.get();
-            Affine inv = c.toTarget.inverted();
-            const Rect& q = c.quad;
-            double ku = c.src.size.width / q.size.width, kv = c.src.size.height / q.size.height;
-            double lu = c.flipX ? -ku : ku;
-            double lut = c.flipX ? c.src.origin.x + (q.origin.x + q.size.width) * ku
-                                 : c.src.origin.x - q.origin.x * ku;
-            double lv = c.flipY ? kv : -kv;
-            double lvt = c.flipY ? c.src.origin.y - q.origin.y * kv
-                                 : c.src.origin.y + c.src.size.height + q.origin.y * kv;
-            pixman_transform_t tr;
-            pixman_transform_init_identity(&tr);
-            tr.matrix[0][0] = pixman_double_to_fixed(lu * inv.a);
-            tr.matrix[0][1] = pixman_double_to_fixed(lu * inv.c);
-            tr.matrix[0][2] = pixman_double_to_fixed(lu * inv.tx + lut);
-            tr.matrix[1][0] = pixman_double_to_fixed(lv * inv.b);
-            tr.matrix[1][1] = pixman_double_to_fixed(lv * inv.d);
-            tr.matrix[1][2] = pixman_double_to_fixed(lv * inv.ty + lvt);
-            pixman_image_t* src = source(t);
-            pixman_image_set_transform(src, &tr);
-            pixman_image_t* mask = nullptr;
-            if (c.color.a != 255) {
-                pixman_color_t m{0, 0, 0, uint16_t(c.color.a * 257)};
-                mask = pixman_image_create_solid_fill(&m);
-            }
-            Rect box = c.toTarget.apply(q);
-            int x0 = std::max(0, int(std::floor(box.minX())));
-            int y0 = std::max(0, int(std::floor(box.minY())));
-            int x1 = std::min(kW, int(std::ceil(box.maxX())));
-            int y1 = std::min(kH, int(std::ceil(box.maxY())));
-            if (x0 < x1 && y0 < y1)
-                pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, x0, y0, 0, 0, x0, y0,
-                                         x1 - x0, y1 - y0);
-            if (mask) pixman_image_unref(mask);
-        }
-    }
-};
-
-PixmanReplay& pixman() {
-    static PixmanReplay* p = new PixmanReplay;
-    return *p;
-}
-#endif
-
 // --- benchmarks ---------------------------------------------------------------------------------
 
 void BM_FrameOurs(benchmark::State& state) {
@@ -229,27 +142,37 @@ void BM_FrameOurs(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOurs)->ArgName("threads")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
-#ifdef HAVE_PIXMAN
+#ifdef NAILSPA_HAVE_PIXMAN
+std::vector<uint8_t>& pixmanBuffer() {
+    static std::vector<uint8_t> px(size_t(kW) * kH * 4);
+    return px;
+}
+
+PixmanReplay& pixman() {
+    static PixmanReplay* p = new PixmanReplay;
+    return *p;
+}
+
 void BM_FramePixman(benchmark::State& state) {
     const DrawList& list = heaviestFrame().list;
     for (auto _ : state) {
-        pixman().run(list);
-        benchmark::DoNotOptimize(pixman().pixels.data());
+        pixman().run(list, pixmanBuffer().data(), kW, kH);
+        benchmark::DoNotOptimize(pixmanBuffer().data());
     }
 }
 BENCHMARK(BM_FramePixman)->Unit(benchmark::kMillisecond);
 
-// Both in one run, alternating, so the ratio is measured under the same conditions.
+// Both on one thread in one run, alternating, so the ratio is measured under the same
+// conditions (bench/pixman_replay.h: what pixman is given).
 void BM_FrameRatioToPixman(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const DrawList& list = heaviestFrame().list;
-    const int threads = int(state.range(0));
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        runOurs(list, threads);
+        runOurs(list, 1);
         auto t1 = Clock::now();
-        pixman().run(list);
+        pixman().run(list, pixmanBuffer().data(), kW, kH);
         auto t2 = Clock::now();
         double a = std::chrono::duration<double>(t1 - t0).count();
         ours += a;
@@ -257,22 +180,23 @@ void BM_FrameRatioToPixman(benchmark::State& state) {
         state.SetIterationTime(a);
     }
     double n = double(state.iterations());
-    // How close the two pictures are (mean absolute channel difference, 0..255).
+    // How close the two pictures are (per channel, 0..255).
     double diff = 0;
+    int worst = 0;
     const std::vector<uint8_t>& a = frameBuffer();
-    const std::vector<uint8_t>& b = pixman().pixels;
-    for (size_t i = 0; i < a.size(); ++i) diff += std::abs(int(a[i]) - int(b[i]));
+    const std::vector<uint8_t>& b = pixmanBuffer();
+    for (size_t i = 0; i < a.size(); ++i) {
+        int d = std::abs(int(a[i]) - int(b[i]));
+        diff += d;
+        worst = std::max(worst, d);
+    }
     state.counters["ours_ms"] = ours / n * 1e3;
     state.counters["pixman_ms"] = theirs / n * 1e3;
     state.counters["ratio"] = ours / theirs;
-    state.counters["mean_abs_diff"] = diff / double(a.size());
+    state.counters["mean_diff"] = diff / double(a.size());
+    state.counters["max_diff"] = worst;
 }
-BENCHMARK(BM_FrameRatioToPixman)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(4)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameRatioToPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
 
 // 200 dabs of a 48 x 48 brush along a stroke, one per unit of length, as the painting and the

@@ -8,8 +8,10 @@
 namespace engine {
 namespace {
 
-// --- vector helpers (GCC/Clang vector extensions; the compiler picks the instructions) ---------
-// One block = two RGBA pixels = 8 bytes, widened to 16-bit lanes (one SSE/NEON register).
+// --- vector helpers -------------------------------------------------------------------------
+// GCC/Clang vector extensions: the compiler picks the instructions (SSE2, NEON, WebAssembly
+// SIMD128) or lowers them to plain scalar code where there are none. One block = two RGBA pixels
+// = 8 bytes, widened to 16-bit lanes (one 128-bit register).
 
 using u8x8 = uint8_t __attribute__((vector_size(8)));
 using u16x8 = uint16_t __attribute__((vector_size(16)));
@@ -47,6 +49,22 @@ inline bool allZero(u8x8 v) {
 inline bool allOpaque(u8x8 v) {
     return (v[3] & v[7]) == 255;
 }
+// Lanes 0-3 of a and b side by side / lanes 4-7 of a and b: the first / second pixel of each.
+inline u16x8 firsts(u16x8 a, u16x8 b) {
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+}
+inline u16x8 seconds(u16x8 a, u16x8 b) {
+    return __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+// (a * (256 - w) + b * w) / 256 per lane, rounded; w in [0, 256] per lane. Never overflows: the
+// weights sum to 256 and lanes are at most 255.
+inline u16x8 lerp256(u16x8 a, u16x8 b, u16x8 w) {
+    return (a * (256 - w) + b * w + 128) >> 8;
+}
+// Weights of two pixels: w0 for lanes 0-3, w1 for lanes 4-7.
+inline u16x8 weights(uint16_t w0, uint16_t w1) {
+    return u16x8{w0, w0, w0, w0, w1, w1, w1, w1};
+}
 
 // --- scalar helpers for gathers: one pixel spread into four 16-bit lanes of a uint64 ------------
 
@@ -75,9 +93,14 @@ inline void storePixel(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, 4);
 }
 
-// --- blending ---------------------------------------------------------------------------------
+// --- blending, with the command's colour modulation folded in --------------------------------
 
 enum class Mode : uint8_t { Copy, Normal, EraseAlpha, EraseColor, Add, Generic };
+
+struct BlendArgs {
+    BlendFunc func;
+    u16x8 color; // the modulate colour of both pixels of a block
+};
 
 inline u16x8 factor(BlendFactor f, u16x8 s, u16x8 d) {
     const u16x8 full = u16x8{} + 255;
@@ -106,46 +129,58 @@ inline u16x8 factor(BlendFactor f, u16x8 s, u16x8 d) {
     return u16x8{};
 }
 
-template <Mode M> inline void blendBlock(uint8_t* dst, u8x8 s8, BlendFunc bf) {
+template <bool Mod> inline u16x8 source(u8x8 s8, const BlendArgs& k) {
+    if constexpr (Mod)
+        return div255(widen(s8) * k.color);
+    else
+        return widen(s8);
+}
+
+template <Mode M, bool Mod> inline void blendBlock(uint8_t* dst, u8x8 s8, const BlendArgs& k) {
     if constexpr (M == Mode::Copy) {
-        store8(dst, s8);
+        store8(dst, Mod ? narrow(source<Mod>(s8, k)) : s8);
     } else if constexpr (M == Mode::Normal) {
         if (allZero(s8)) return;
-        if (allOpaque(s8)) return store8(dst, s8);
-        u16x8 s = widen(s8), d = widen(load8(dst));
+        if (!Mod && allOpaque(s8)) return store8(dst, s8);
+        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
         store8(dst, narrow(min255(s + div255(d * (255 - alphas(s))))));
     } else if constexpr (M == Mode::EraseAlpha) {
         if (allZero(s8)) return;
-        u16x8 s = widen(s8), d = widen(load8(dst));
+        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
         store8(dst, narrow(div255(d * (255 - alphas(s)))));
     } else if constexpr (M == Mode::EraseColor) {
         if (allZero(s8)) return;
-        u16x8 s = widen(s8), d = widen(load8(dst));
+        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
         store8(dst, narrow(div255(d * (255 - s))));
     } else if constexpr (M == Mode::Add) {
-        u16x8 s = widen(s8), d = widen(load8(dst));
+        if (allZero(s8)) return;
+        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
         store8(dst, narrow(min255(s + d)));
     } else {
-        u16x8 s = widen(s8), d = widen(load8(dst));
-        u16x8 r = div255(s * factor(bf.src, s, d)) + div255(d * factor(bf.dst, s, d));
+        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
+        u16x8 r = div255(s * factor(k.func.src, s, d)) + div255(d * factor(k.func.dst, s, d));
         store8(dst, narrow(min255(r)));
     }
 }
 
-template <Mode M> void blendSpan(uint8_t* dst, const uint8_t* src, int n, BlendFunc bf) {
+template <Mode M, bool Mod>
+void blendSpan(uint8_t* dst, const uint8_t* src, int n, const BlendArgs& k) {
+    if constexpr (M == Mode::Copy && !Mod) {
+        std::memcpy(dst, src, size_t(n) * 4);
+        return;
+    }
     int i = 0;
-    for (; i + 2 <= n; i += 2) blendBlock<M>(dst + i * 4, load8(src + i * 4), bf);
-    if (i < n) { // tail through a block-sized buffer
+    for (; i + 2 <= n; i += 2) blendBlock<M, Mod>(dst + i * 4, load8(src + i * 4), k);
+    if (i < n) { // the last pixel through a block-sized buffer
         uint8_t s[8] = {}, d[8] = {};
-        size_t bytes = size_t(n - i) * 4;
-        std::memcpy(s, src + i * 4, bytes);
-        std::memcpy(d, dst + i * 4, bytes);
-        blendBlock<M>(d, load8(s), bf);
-        std::memcpy(dst + i * 4, d, bytes);
+        std::memcpy(s, src + i * 4, 4);
+        std::memcpy(d, dst + i * 4, 4);
+        blendBlock<M, Mod>(d, load8(s), k);
+        std::memcpy(dst + i * 4, d, 4);
     }
 }
 
-using BlendFn = void (*)(uint8_t*, const uint8_t*, int, BlendFunc);
+using BlendFn = void (*)(uint8_t*, const uint8_t*, int, const BlendArgs&);
 
 Mode modeFor(BlendFunc bf, bool opaqueSource) {
     using F = BlendFactor;
@@ -157,46 +192,44 @@ Mode modeFor(BlendFunc bf, bool opaqueSource) {
     return Mode::Generic;
 }
 
-BlendFn blendFnFor(Mode m) {
+template <bool Mod> BlendFn blendFnFor(Mode m) {
     switch (m) {
     case Mode::Copy:
-        return blendSpan<Mode::Copy>;
+        return blendSpan<Mode::Copy, Mod>;
     case Mode::Normal:
-        return blendSpan<Mode::Normal>;
+        return blendSpan<Mode::Normal, Mod>;
     case Mode::EraseAlpha:
-        return blendSpan<Mode::EraseAlpha>;
+        return blendSpan<Mode::EraseAlpha, Mod>;
     case Mode::EraseColor:
-        return blendSpan<Mode::EraseColor>;
+        return blendSpan<Mode::EraseColor, Mod>;
     case Mode::Add:
-        return blendSpan<Mode::Add>;
+        return blendSpan<Mode::Add, Mod>;
     case Mode::Generic:
-        return blendSpan<Mode::Generic>;
+        return blendSpan<Mode::Generic, Mod>;
     }
-    return blendSpan<Mode::Generic>;
+    return blendSpan<Mode::Generic, Mod>;
+}
+
+// A fully clear source pixel leaves the destination as it is: the destination factor is one
+// where the source is zero (the source term is zero whatever its factor).
+bool clearKeepsDestination(BlendFunc bf) {
+    using F = BlendFactor;
+    return bf.dst == F::One || bf.dst == F::OneMinusSrcAlpha || bf.dst == F::OneMinusSrcColor;
 }
 
 // --- row passes -------------------------------------------------------------------------------
 
 // out = lerp(a, b, w / 256) per byte.
 void lerpRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w) {
-    const uint16_t wa = uint16_t(256 - w), wb = uint16_t(w);
+    const u16x8 wv = u16x8{} + uint16_t(w);
     int bytes = pixels * 4, i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        u16x8 r = (widen(load8(a + i)) * wa + widen(load8(b + i)) * wb + 128) >> 8;
-        store8(out + i, narrow(r));
+    for (; i + 16 <= bytes; i += 16) {
+        store8(out + i, narrow(lerp256(widen(load8(a + i)), widen(load8(b + i)), wv)));
+        store8(out + i + 8, narrow(lerp256(widen(load8(a + i + 8)), widen(load8(b + i + 8)), wv)));
     }
-    for (; i < bytes; ++i) out[i] = uint8_t((a[i] * wa + b[i] * wb + 128) >> 8);
-}
-
-// p = p * colour / 255 per channel.
-void modulateSpan(uint8_t* p, int pixels, Premul c) {
-    const u16x8 m = {c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a};
-    int bytes = pixels * 4, i = 0;
-    for (; i + 8 <= bytes; i += 8) store8(p + i, narrow(div255(widen(load8(p + i)) * m)));
-    for (; i < bytes; ++i) {
-        unsigned x = p[i] * unsigned(m[i & 3]) + 128;
-        p[i] = uint8_t((x + (x >> 8)) >> 8);
-    }
+    for (; i + 8 <= bytes; i += 8)
+        store8(out + i, narrow(lerp256(widen(load8(a + i)), widen(load8(b + i)), wv)));
+    for (; i < bytes; ++i) out[i] = uint8_t((a[i] * (256 - w) + b[i] * w + 128) >> 8);
 }
 
 void fillSpan(uint8_t* p, int pixels, Premul c) {
@@ -204,20 +237,77 @@ void fillSpan(uint8_t* p, int pixels, Premul c) {
     for (int i = 0; i < pixels; ++i) storePixel(p + i * 4, v);
 }
 
+// One output pixel of a horizontal pass: texel i0 and the next, weighted w / 256 (0..256).
+// i0 + 1 is always a valid column: clamped ends use weights 0 and 256 instead.
+// Stored as two arrays: the columns, and each weight four times over (one per channel) so that
+// the weights of two neighbouring pixels are one 16-byte load.
+struct Columns {
+    std::vector<int> i0;
+    std::vector<uint16_t> w4;
+    void resize(size_t n) { i0.resize(n), w4.resize(n * 4 + 4); }
+    void set(size_t i, int column, uint32_t w) {
+        i0[i] = column;
+        for (int c = 0; c < 4; ++c) w4[i * 4 + c] = uint16_t(w);
+    }
+    bool live(size_t i, int first, int last) const {
+        return i0[i] <= last && i0[i] + (w4[i * 4] != 0) >= first;
+    }
+};
+
+inline u16x8 load16(const uint16_t* p) {
+    u16x8 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
+// Resamples one source line along x at pixels [i, n) of `cols`, two output pixels per step.
+void gatherColumns(uint8_t* out, const uint8_t* line, const Columns& cols, int i, int n) {
+    const int* col = cols.i0.data();
+    const uint16_t* w4 = cols.w4.data();
+    for (; i + 2 <= n; i += 2, out += 8) {
+        u16x8 a = widen(load8(line + size_t(col[i]) * 4));
+        u16x8 b = widen(load8(line + size_t(col[i + 1]) * 4));
+        store8(out, narrow(lerp256(firsts(a, b), seconds(a, b), load16(w4 + size_t(i) * 4))));
+    }
+    if (i < n) {
+        u16x8 a = widen(load8(line + size_t(col[i]) * 4));
+        u8x8 r = narrow(lerp256(firsts(a, a), seconds(a, a), load16(w4 + size_t(i) * 4)));
+        std::memcpy(out, &r, 4);
+    }
+}
+
+// out[i] = in[n - 1 - i], two pixels per step.
+void reversePixels(uint8_t* out, const uint8_t* in, int n) {
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        u8x8 v = load8(in + size_t(n - 2 - i) * 4);
+        store8(out + size_t(i) * 4, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+    }
+    if (i < n) std::memcpy(out + size_t(i) * 4, in, 4);
+}
+
+// The column pair and weight of position f (16.16 fixed point, texel centres at whole numbers)
+// in [lo, hi]; needs lo < hi.
+inline void clampedPair(int64_t f, int lo, int hi, int& i0, uint32_t& w) {
+    i0 = int(f >> 16);
+    w = uint32_t((f >> 8) & 255);
+    if (i0 < lo)
+        i0 = lo, w = 0;
+    else if (i0 >= hi)
+        i0 = hi - 1, w = 256;
+}
+
 // --- command preparation ----------------------------------------------------------------------
 
 // Direct: texel-aligned copy; Vertical: x aligned, rows filtered; Shifted: scale 1 along x at a
-// fractional offset (one horizontal weight for the whole row); Axis: any axis-aligned scale.
-enum class Path : uint8_t { Clear, Solid, Direct, Vertical, Shifted, Axis, Affine };
+// fractional offset (one horizontal weight for the whole row); Axis: any axis-aligned scale,
+// mirrored ones included; Affine: anything else (the general path).
+// Mirrored: scale -1 along x at a whole-texel offset (every right hand and nail).
+enum class Path : uint8_t { Clear, Solid, Direct, Vertical, Mirrored, Shifted, Axis, Affine };
 
 // Target pixel centre -> texel space: u = a*x + c*y + tx, v = b*x + d*y + ty.
 struct Map {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-};
-
-struct Column {
-    int i0, i1;
-    uint32_t w;
 };
 
 struct Prepared;
@@ -230,19 +320,21 @@ struct Prepared {
     RowFn row = nullptr;
     Mode mode = Mode::Normal;
     BlendFn blend = nullptr;
-    BlendFunc func;
+    BlendArgs args;
+    bool plainCopy = false; // the source replaces the destination: resample straight into it
     Premul color;
-    bool modulate = false;
     const uint8_t* tex = nullptr;
     size_t texStride = 0;
+    // Per texel row, where its texels are not all clear; null when clear texels must be drawn.
+    const Texture::RowSpan* spans = nullptr;
     Map m;
     double uLo = 0, uHi = 0, vLo = 0, vHi = 0; // covered texel region (half open)
     int cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;    // texel clamp bounds (inclusive)
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;        // target box, clipped, half open
-    int colOffset = 0;                         // Direct / Vertical: texel column = px + colOffset
-    uint32_t shiftWeight = 0;                  // Shifted: column = px + colOffset, then blend
-                                               // with the next by shiftWeight / 256
-    std::vector<Column> columns;               // Axis: one per pixel of [x0, x1)
+    int colOffset = 0; // Direct / Vertical: texel column = px + colOffset; Mirrored: colOffset - px
+    uint32_t shiftWeight = 0; // Shifted: column = px + colOffset, then blend
+                              // with the next by shiftWeight / 256
+    Columns columns;          // Axis: one per pixel of [x0, x1)
 };
 
 // Pixels p in [clipLo, clipHi) with lo <= a * (p + 0.5) + b < hi.
@@ -282,8 +374,11 @@ bool nearInteger(double x) {
 }
 
 bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
-    p.func = cmd.blend;
+    p.args.func = cmd.blend;
     p.color = cmd.color;
+    const Premul& k = cmd.color;
+    p.args.color = u16x8{k.r, k.g, k.b, k.a, k.r, k.g, k.b, k.a};
+    const bool keeps = clearKeepsDestination(cmd.blend);
     if (cmd.kind == DrawCommand::Kind::Clear) {
         p.path = Path::Clear;
         p.x0 = 0, p.x1 = target.width, p.y0 = 0, p.y1 = target.height;
@@ -338,10 +433,12 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
         if (p.x0 >= p.x1 || p.y0 >= p.y1) return false;
     }
 
+    // A clear colour changes nothing where clear pixels change nothing.
+    if (keeps && k == Premul{0, 0, 0, 0}) return false;
     if (!tex) {
         p.path = Path::Solid;
         p.mode = modeFor(cmd.blend, cmd.color.a == 255);
-        p.blend = blendFnFor(p.mode);
+        p.blend = blendFnFor<false>(p.mode);
         return true;
     }
     p.tex = tex->data();
@@ -350,11 +447,22 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
     p.cx1 = std::clamp(int(std::ceil(sx + sw)) - 1, p.cx0, tex->width() - 1);
     p.cy0 = std::clamp(int(std::floor(sy)), 0, tex->height() - 1);
     p.cy1 = std::clamp(int(std::ceil(sy + sh)) - 1, p.cy0, tex->height() - 1);
-    p.modulate = !(cmd.color == Premul{});
     p.mode = modeFor(cmd.blend, tex->isOpaque() && cmd.color.a == 255);
-    p.blend = blendFnFor(p.mode);
+    p.blend = cmd.color == Premul{} ? blendFnFor<false>(p.mode) : blendFnFor<true>(p.mode);
+    p.plainCopy = p.mode == Mode::Copy && cmd.color == Premul{};
+    if (keeps) {
+        p.spans = tex->rowSpans().data();
+        bool any = false; // a texel that is not clear in the source rectangle
+        for (int r = p.cy0; r <= p.cy1 && !any; ++r)
+            any = p.spans[r].first <= p.cx1 && p.spans[r].last >= p.cx0;
+        if (!any) return false;
+    }
 
     if (!axis) {
+        p.path = Path::Affine;
+        return true;
+    }
+    if (p.cx0 == p.cx1 || p.cy0 == p.cy1) { // one texel wide or high: no pair to filter between
         p.path = Path::Affine;
         return true;
     }
@@ -365,6 +473,13 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
         p.x0 = std::max(p.x0, p.cx0 - p.colOffset);
         p.x1 = std::min(p.x1, p.cx1 + 1 - p.colOffset);
         p.path = yUnit ? Path::Direct : Path::Vertical;
+        return p.x0 < p.x1;
+    }
+    if (near(m.a, -1, 1e-6) && nearInteger(m.tx)) {
+        p.colOffset = int(std::nearbyint(m.tx)) - 1;
+        p.x0 = std::max(p.x0, p.colOffset - p.cx1);
+        p.x1 = std::min(p.x1, p.colOffset - p.cx0 + 1);
+        p.path = Path::Mirrored;
         return p.x0 < p.x1;
     }
     if (near(m.a, 1, 1e-6)) {
@@ -378,22 +493,34 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
     p.columns.resize(size_t(p.x1 - p.x0));
     for (int x = p.x0; x < p.x1; ++x) {
         int64_t f = std::llround((m.a * (x + 0.5) + m.tx - 0.5) * 65536.0);
-        int i = int(f >> 16);
-        Column& col = p.columns[size_t(x - p.x0)];
-        col.i0 = std::clamp(i, p.cx0, p.cx1);
-        col.i1 = std::clamp(i + 1, p.cx0, p.cx1);
-        col.w = uint32_t((f >> 8) & 255);
+        int i0;
+        uint32_t w;
+        clampedPair(f, p.cx0, p.cx1, i0, w);
+        p.columns.set(size_t(x - p.x0), i0, w);
     }
     return true;
 }
 
-// Texel row pair and weight for the centre of target row y (Vertical / Axis / Direct).
+// Texel row pair and weight for the centre of target row y (Direct / Vertical / Shifted / Axis).
 void rowPair(const Prepared& p, int y, int& r0, int& r1, uint32_t& w) {
     int64_t f = std::llround((p.m.d * (y + 0.5) + p.m.ty - 0.5) * 65536.0);
     int i = int(f >> 16);
     r0 = std::clamp(i, p.cy0, p.cy1);
     r1 = std::clamp(i + 1, p.cy0, p.cy1);
     w = uint32_t((f >> 8) & 255);
+}
+
+// Columns [first, last] outside which the rows sampled (r0, and r1 when weighted) are clear;
+// everything when clear texels are drawn. False: both rows are wholly clear.
+bool liveColumns(const Prepared& p, int r0, int r1, uint32_t w, int& first, int& last) {
+    if (!p.spans) {
+        first = p.cx0, last = p.cx1;
+        return true;
+    }
+    first = p.spans[r0].first, last = p.spans[r0].last;
+    if (w != 0 && r1 != r0)
+        first = std::min(first, p.spans[r1].first), last = std::max(last, p.spans[r1].last);
+    return first <= last;
 }
 
 // Pixels [x0, x1) of the target row at height yc whose centres map inside the covered region,
@@ -414,22 +541,6 @@ struct Scratch {
     }
 };
 
-// Modulates the span's source (copying it into scratch first when it is texture memory) and
-// blends it into the row.
-void finishSpan(const Prepared& p, uint8_t* row, int x0, int x1, const uint8_t* src,
-                Scratch& scratch) {
-    int n = x1 - x0;
-    uint8_t* tmp = scratch.a.data();
-    if (p.modulate && p.tex) {
-        if (src != tmp) {
-            std::memcpy(tmp, src, size_t(n) * 4);
-            src = tmp;
-        }
-        modulateSpan(tmp, n, p.color);
-    }
-    p.blend(row + size_t(x0) * 4, src, n, p.func);
-}
-
 void rowClear(const Prepared& p, uint8_t* row, int, Scratch&) {
     fillSpan(row + size_t(p.x0) * 4, p.x1 - p.x0, p.color);
 }
@@ -439,35 +550,72 @@ void rowSolid(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     if (p.m.b != 0 || p.m.c != 0) rotatedSpan(p, y + 0.5, x0, x1);
     if (x0 >= x1) return;
     fillSpan(scratch.a.data(), x1 - x0, p.color);
-    finishSpan(p, row, x0, x1, scratch.a.data(), scratch);
+    p.blend(row + size_t(x0) * 4, scratch.a.data(), x1 - x0, p.args);
 }
 
-void rowDirect(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
+// [x0, x1) narrowed to the pixels whose columns x + offset .. x + offset + reach meet
+// [first, last].
+inline void narrowToLive(int offset, int reach, int first, int last, int& x0, int& x1) {
+    x0 = std::max(x0, first - offset - reach);
+    x1 = std::min(x1, last - offset + 1);
+}
+
+void rowDirect(const Prepared& p, uint8_t* row, int y, Scratch&) {
     double v = p.m.d * (y + 0.5) + p.m.ty - 0.5;
     int r0 = std::clamp(int(std::nearbyint(v)), p.cy0, p.cy1);
-    const uint8_t* src = p.tex + p.texStride * size_t(r0) + size_t(p.x0 + p.colOffset) * 4;
-    finishSpan(p, row, p.x0, p.x1, src, scratch);
+    int first, last, x0 = p.x0, x1 = p.x1;
+    if (!liveColumns(p, r0, r0, 0, first, last)) return;
+    narrowToLive(p.colOffset, 0, first, last, x0, x1);
+    if (x0 >= x1) return;
+    const uint8_t* src = p.tex + p.texStride * size_t(r0) + size_t(x0 + p.colOffset) * 4;
+    p.blend(row + size_t(x0) * 4, src, x1 - x0, p.args);
 }
 
 void rowVertical(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
-    int r0, r1;
+    int r0, r1, first, last, x0 = p.x0, x1 = p.x1;
     uint32_t w;
     rowPair(p, y, r0, r1, w);
-    const uint8_t* a = p.tex + p.texStride * size_t(r0) + size_t(p.x0 + p.colOffset) * 4;
+    if (!liveColumns(p, r0, r1, w, first, last)) return;
+    narrowToLive(p.colOffset, 0, first, last, x0, x1);
+    if (x0 >= x1) return;
+    const uint8_t* a = p.tex + p.texStride * size_t(r0) + size_t(x0 + p.colOffset) * 4;
     const uint8_t* src = a;
     if (w != 0 && r0 != r1) {
-        const uint8_t* b = p.tex + p.texStride * size_t(r1) + size_t(p.x0 + p.colOffset) * 4;
-        lerpRows(scratch.a.data(), a, b, p.x1 - p.x0, w);
-        src = scratch.a.data();
+        const uint8_t* b = p.tex + p.texStride * size_t(r1) + size_t(x0 + p.colOffset) * 4;
+        uint8_t* out = p.plainCopy ? row + size_t(x0) * 4 : scratch.a.data();
+        lerpRows(out, a, b, x1 - x0, w);
+        if (p.plainCopy) return;
+        src = out;
     }
-    finishSpan(p, row, p.x0, p.x1, src, scratch);
+    p.blend(row + size_t(x0) * 4, src, x1 - x0, p.args);
+}
+
+void rowMirrored(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
+    int r0, r1, first, last, x0 = p.x0, x1 = p.x1;
+    uint32_t w;
+    rowPair(p, y, r0, r1, w);
+    if (!liveColumns(p, r0, r1, w, first, last)) return;
+    x0 = std::max(x0, p.colOffset - last), x1 = std::min(x1, p.colOffset - first + 1);
+    if (x0 >= x1) return;
+    const int n = x1 - x0, lo = p.colOffset - (x1 - 1); // columns lo .. lo + n - 1, reversed
+    const uint8_t* seg = p.tex + p.texStride * size_t(r0) + size_t(lo) * 4;
+    if (w != 0 && r0 != r1) {
+        lerpRows(scratch.b.data(), seg, p.tex + p.texStride * size_t(r1) + size_t(lo) * 4, n, w);
+        seg = scratch.b.data();
+    }
+    uint8_t* out = p.plainCopy ? row + size_t(x0) * 4 : scratch.a.data();
+    reversePixels(out, seg, n);
+    if (!p.plainCopy) p.blend(row + size_t(x0) * 4, out, n, p.args);
 }
 
 void rowShifted(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
-    int r0, r1;
+    int r0, r1, first, last, x0 = p.x0, x1 = p.x1;
     uint32_t w;
     rowPair(p, y, r0, r1, w);
-    const int n = p.x1 - p.x0, lo = p.x0 + p.colOffset, hi = lo + n; // columns lo..hi
+    if (!liveColumns(p, r0, r1, w, first, last)) return;
+    narrowToLive(p.colOffset, 1, first, last, x0, x1);
+    if (x0 >= x1) return;
+    const int n = x1 - x0, lo = x0 + p.colOffset, hi = lo + n; // columns lo..hi
     const uint8_t* ra = p.tex + p.texStride * size_t(r0);
     const uint8_t* rb = p.tex + p.texStride * size_t(r1);
     const bool flat = w == 0 || r0 == r1;
@@ -475,50 +623,52 @@ void rowShifted(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     if (lo >= p.cx0 && hi <= p.cx1 && flat) {
         v = ra + size_t(lo) * 4;
     } else { // vertical pass over the columns in range, edges repeated outwards
-        if (scratch.b.size() < size_t(n + 1) * 4) scratch.b.resize(size_t(n + 1) * 4);
         uint8_t* t = scratch.b.data();
         int a = std::clamp(lo, p.cx0, p.cx1), b = std::clamp(hi, p.cx0, p.cx1);
         // Slots [first, first + count) hold columns a..b; the others repeat the nearest edge.
-        int first = std::max(0, a - lo), count = b - a + 1;
-        if (first > n) first = n, count = 1;
-        if (first + count > n + 1) count = n + 1 - first;
+        int slot = std::max(0, a - lo), count = b - a + 1;
+        if (slot > n) slot = n, count = 1;
+        if (slot + count > n + 1) count = n + 1 - slot;
         if (flat)
-            std::memcpy(t + size_t(first) * 4, ra + size_t(a) * 4, size_t(count) * 4);
+            std::memcpy(t + size_t(slot) * 4, ra + size_t(a) * 4, size_t(count) * 4);
         else
-            lerpRows(t + size_t(first) * 4, ra + size_t(a) * 4, rb + size_t(a) * 4, count, w);
-        for (int k = 0; k < first; ++k) std::memcpy(t + k * 4, t + first * 4, 4);
-        for (int k = first + count; k <= n; ++k)
-            std::memcpy(t + k * 4, t + (first + count - 1) * 4, 4);
+            lerpRows(t + size_t(slot) * 4, ra + size_t(a) * 4, rb + size_t(a) * 4, count, w);
+        for (int k = 0; k < slot; ++k) std::memcpy(t + k * 4, t + slot * 4, 4);
+        for (int k = slot + count; k <= n; ++k)
+            std::memcpy(t + k * 4, t + (slot + count - 1) * 4, 4);
         v = t;
     }
     lerpRows(scratch.a.data(), v, v + 4, n, p.shiftWeight);
-    finishSpan(p, row, p.x0, p.x1, scratch.a.data(), scratch);
+    p.blend(row + size_t(x0) * 4, scratch.a.data(), n, p.args);
 }
 
 void rowAxis(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
-    int r0, r1;
+    int r0, r1, first, last;
     uint32_t w;
     rowPair(p, y, r0, r1, w);
-    int c0 = std::min(p.columns.front().i0, p.columns.back().i0);
-    int c1 = std::max(p.columns.front().i1, p.columns.back().i1);
+    if (!liveColumns(p, r0, r1, w, first, last)) return;
+    const Columns& cols = p.columns;
+    int i0 = 0, i1 = p.x1 - p.x0; // the pixels whose columns meet [first, last]
+    while (i0 < i1 && !cols.live(size_t(i0), first, last)) ++i0;
+    while (i1 > i0 && !cols.live(size_t(i1 - 1), first, last)) --i1;
+    if (i0 >= i1) return;
     const uint8_t* line = p.tex + p.texStride * size_t(r0);
     if (w != 0 && r0 != r1) { // vertical pass over the columns in use, then horizontal
+        int c0 = std::min(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]);
+        int c1 = std::max(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]) + 1;
         if (scratch.b.size() < size_t(c1 - c0 + 1) * 4) scratch.b.resize(size_t(c1 - c0 + 1) * 4);
         uint8_t* v = scratch.b.data();
         lerpRows(v, line + size_t(c0) * 4, p.tex + p.texStride * size_t(r1) + size_t(c0) * 4,
                  c1 - c0 + 1, w);
         line = v - size_t(c0) * 4;
     }
-    uint8_t* tmp = scratch.a.data();
-    const Column* col = p.columns.data();
-    for (int i = 0, n = p.x1 - p.x0; i < n; ++i) {
-        uint64_t a = spread(loadPixel(line + size_t(col[i].i0) * 4));
-        uint64_t b = spread(loadPixel(line + size_t(col[i].i1) * 4));
-        storePixel(tmp + size_t(i) * 4, pack(lerpLanes(a, b, col[i].w)));
-    }
-    finishSpan(p, row, p.x0, p.x1, tmp, scratch);
+    uint8_t* dst = row + size_t(p.x0 + i0) * 4;
+    if (p.plainCopy) return gatherColumns(dst, line, cols, i0, i1);
+    gatherColumns(scratch.a.data(), line, cols, i0, i1);
+    p.blend(dst, scratch.a.data(), i1 - i0, p.args);
 }
 
+// The general path: bilinear at each pixel centre, any transform.
 void rowAffine(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     const Map& m = p.m;
     double yc = y + 0.5;
@@ -530,20 +680,47 @@ void rowAffine(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     int64_t fv = std::llround((m.b * xc + m.d * yc + m.ty - 0.5) * 65536.0);
     const int64_t du = std::llround(m.a * 65536.0), dv = std::llround(m.b * 65536.0);
     uint8_t* tmp = scratch.a.data();
-    for (int i = 0, n = x1 - x0; i < n; ++i, fu += du, fv += dv) {
-        int iu = int(fu >> 16), iv = int(fv >> 16);
-        int u0 = std::clamp(iu, p.cx0, p.cx1), u1 = std::clamp(iu + 1, p.cx0, p.cx1);
-        int w0 = std::clamp(iv, p.cy0, p.cy1), w1 = std::clamp(iv + 1, p.cy0, p.cy1);
-        const uint8_t* ra = p.tex + p.texStride * size_t(w0);
-        const uint8_t* rb = p.tex + p.texStride * size_t(w1);
-        uint32_t wx = uint32_t((fu >> 8) & 255), wy = uint32_t((fv >> 8) & 255);
-        uint64_t top =
-            lerpLanes(spread(loadPixel(ra + u0 * 4)), spread(loadPixel(ra + u1 * 4)), wx);
-        uint64_t bot =
-            lerpLanes(spread(loadPixel(rb + u0 * 4)), spread(loadPixel(rb + u1 * 4)), wx);
-        storePixel(tmp + size_t(i) * 4, pack(lerpLanes(top, bot, wy)));
+    const int n = x1 - x0;
+    if (p.cx0 < p.cx1 && p.cy0 < p.cy1) { // two pixels per step, each from a 2 x 2 block
+        // One pixel's block filtered along x: its top and bottom results side by side.
+        auto across = [&](int64_t u, int64_t v) {
+            int iu, iv;
+            uint32_t wx, wy;
+            clampedPair(u, p.cx0, p.cx1, iu, wx);
+            clampedPair(v, p.cy0, p.cy1, iv, wy);
+            const uint8_t* top = p.tex + p.texStride * size_t(iv) + size_t(iu) * 4;
+            u16x8 t = widen(load8(top)), b = widen(load8(top + p.texStride));
+            return std::pair{lerp256(firsts(t, b), seconds(t, b), u16x8{} + uint16_t(wx)),
+                             uint16_t(wy)};
+        };
+        int i = 0;
+        for (; i + 2 <= n; i += 2, fu += 2 * du, fv += 2 * dv) {
+            auto [h0, w0] = across(fu, fv);
+            auto [h1, w1] = across(fu + du, fv + dv);
+            store8(tmp + size_t(i) * 4,
+                   narrow(lerp256(firsts(h0, h1), seconds(h0, h1), weights(w0, w1))));
+        }
+        if (i < n) {
+            auto [h, w] = across(fu, fv);
+            u8x8 r = narrow(lerp256(firsts(h, h), seconds(h, h), weights(w, w)));
+            std::memcpy(tmp + size_t(i) * 4, &r, 4);
+        }
+    } else { // one texel wide or high: the pair is one texel, so clamp each lookup
+        for (int i = 0; i < n; ++i, fu += du, fv += dv) {
+            int iu = int(fu >> 16), iv = int(fv >> 16);
+            int u0 = std::clamp(iu, p.cx0, p.cx1), u1 = std::clamp(iu + 1, p.cx0, p.cx1);
+            int w0 = std::clamp(iv, p.cy0, p.cy1), w1 = std::clamp(iv + 1, p.cy0, p.cy1);
+            const uint8_t* ra = p.tex + p.texStride * size_t(w0);
+            const uint8_t* rb = p.tex + p.texStride * size_t(w1);
+            uint32_t wx = uint32_t((fu >> 8) & 255), wy = uint32_t((fv >> 8) & 255);
+            uint64_t top =
+                lerpLanes(spread(loadPixel(ra + u0 * 4)), spread(loadPixel(ra + u1 * 4)), wx);
+            uint64_t bot =
+                lerpLanes(spread(loadPixel(rb + u0 * 4)), spread(loadPixel(rb + u1 * 4)), wx);
+            storePixel(tmp + size_t(i) * 4, pack(lerpLanes(top, bot, wy)));
+        }
     }
-    finishSpan(p, row, x0, x1, tmp, scratch);
+    p.blend(row + size_t(x0) * 4, tmp, n, p.args);
 }
 
 RowFn rowFnFor(Path path) {
@@ -556,6 +733,8 @@ RowFn rowFnFor(Path path) {
         return rowDirect;
     case Path::Vertical:
         return rowVertical;
+    case Path::Mirrored:
+        return rowMirrored;
     case Path::Shifted:
         return rowShifted;
     case Path::Axis:

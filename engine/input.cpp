@@ -22,15 +22,11 @@ Vec2 Touch::startLocation() const {
 }
 
 TouchListener* TouchListener::create() {
-    auto* l = new TouchListener;
-    l->autorelease();
-    return l;
+    return autoreleased(new (std::nothrow) TouchListener);
 }
 
 KeyListener* KeyListener::create() {
-    auto* l = new KeyListener;
-    l->autorelease();
-    return l;
+    return autoreleased(new (std::nothrow) KeyListener);
 }
 
 EventDispatcher& EventDispatcher::instance() {

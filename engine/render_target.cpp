@@ -22,6 +22,16 @@ std::vector<PendingList>& pending() {
     return lists;
 }
 
+RenderObserver& observer() {
+    static RenderObserver o;
+    return o;
+}
+
+void run(const DrawList& list, Texture& target) {
+    if (observer()) observer()(list, target);
+    executeDrawList(list, target);
+}
+
 Color4 colorFromUnit(float r, float g, float b, float a) {
     return {unitToByte(r), unitToByte(g), unitToByte(b), unitToByte(a)};
 }
@@ -32,7 +42,11 @@ void flushRenderer() {
     // Lists queued while flushing (none today) wait for the next flush.
     std::vector<PendingList> lists;
     std::swap(lists, pending());
-    for (PendingList& p : lists) executeDrawList(p.list, *p.target);
+    for (PendingList& p : lists) run(p.list, *p.target);
+}
+
+void setRenderObserver(RenderObserver o) {
+    observer() = std::move(o);
 }
 
 size_t pendingRenderCommands() {
@@ -46,12 +60,12 @@ RenderTarget* RenderTarget::create(int width, int height) {
         log("render", format("render target of %d x %d refused", width, height));
         return nullptr;
     }
-    auto* t = new (std::nothrow) RenderTarget();
+    RenderTarget* t = initialised(new (std::nothrow) RenderTarget());
     if (!t) return nullptr;
     t->texture_ = Texture::create(width, height);
+    if (!t->texture_) return nullptr; // the pool still deletes t
     t->texture_->setNeverOpaque();
     t->setContentSize({float(width), float(height)});
-    t->autorelease();
     return t;
 }
 
@@ -103,7 +117,7 @@ void RenderTarget::clear(Color4 color) {
     flushRenderer();
     DrawList list;
     DrawContext(list).clear(color);
-    executeDrawList(list, *texture_);
+    run(list, *texture_);
 }
 
 Image RenderTarget::image() {

@@ -21,6 +21,7 @@
 #include "engine/node.h"
 #include "engine/texture.h"
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -75,5 +76,10 @@ private:
 void flushRenderer();
 // Commands waiting for flushRenderer().
 size_t pendingRenderCommands();
+
+// Sees every list run into a render target, just before it runs, with the target's texture:
+// how the render-target work of a real frame is captured. Empty: none.
+using RenderObserver = std::function<void(const DrawList&, const Texture& target)>;
+void setRenderObserver(RenderObserver observer);
 
 } // namespace engine

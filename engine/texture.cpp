@@ -24,24 +24,24 @@ Texture* emptyTexture(const std::string& path) {
 } // namespace
 
 Texture* Texture::create(int width, int height) {
-    auto* t = new Texture();
+    Texture* t = autoreleased(new (std::nothrow) Texture());
+    if (!t) return nullptr;
     if (width > 0 && height > 0) {
         t->width_ = width;
         t->height_ = height;
         t->rgba_.assign(size_t(width) * height * 4, 0);
     }
-    t->autorelease();
     return t;
 }
 
 Texture* Texture::createWithPixels(int width, int height, std::vector<uint8_t> rgba) {
-    auto* t = new Texture();
+    Texture* t = autoreleased(new (std::nothrow) Texture());
+    if (!t) return nullptr;
     if (width > 0 && height > 0 && rgba.size() == size_t(width) * height * 4) {
         t->width_ = width;
         t->height_ = height;
         t->rgba_ = std::move(rgba);
     }
-    t->autorelease();
     return t;
 }
 
@@ -74,6 +74,22 @@ bool Texture::isOpaque() const {
         opaque_ = all ? Opaque::Yes : Opaque::No;
     }
     return opaque_ == Opaque::Yes;
+}
+
+const std::vector<Texture::RowSpan>& Texture::rowSpans() const {
+    if (!spansKnown_) {
+        spans_.assign(size_t(height_), RowSpan{width_, -1});
+        const uint32_t* px = pixels();
+        for (int y = 0; y < height_; ++y) {
+            const uint32_t* row = px + size_t(y) * width_;
+            int first = 0, last = width_ - 1;
+            while (first <= last && row[first] == 0) ++first;
+            while (last >= first && row[last] == 0) --last;
+            spans_[size_t(y)] = {first, last};
+        }
+        spansKnown_ = true;
+    }
+    return spans_;
 }
 
 // --- cache -------------------------------------------------------------------------------------

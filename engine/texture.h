@@ -54,6 +54,7 @@ public:
     const uint8_t* data() const { return rgba_.data(); }
     uint8_t* mutableData() {
         opaque_ = Opaque::Unknown;
+        spansKnown_ = false;
         return rgba_.data();
     }
     const uint32_t* pixels() const { return reinterpret_cast<const uint32_t*>(rgba_.data()); }
@@ -63,6 +64,14 @@ public:
     // True when every alpha is 255 (lets the compositor copy instead of blend). Computed on
     // demand after a change; render targets are never treated as opaque.
     bool isOpaque() const;
+    // Per stored row, the columns [first, last] outside which every texel is fully clear
+    // (first > last: the whole row is). Computed on demand after a change; lets the compositor
+    // skip clear texels.
+    struct RowSpan {
+        int first, last;
+    };
+    const std::vector<RowSpan>& rowSpans() const;
+
     void setNeverOpaque() {
         opaque_ = Opaque::No;
         neverOpaque_ = true;
@@ -78,6 +87,8 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> rgba_;
     mutable Opaque opaque_ = Opaque::Unknown;
+    mutable bool spansKnown_ = false;
+    mutable std::vector<RowSpan> spans_;
     bool neverOpaque_ = false;
     std::string path_;
 };

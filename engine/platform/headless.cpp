@@ -1,6 +1,8 @@
 // Headless platform: no window, no events of its own, a simulated clock.
 #include "engine/platform/platform.h"
 
+#include "engine/director.h"
+
 namespace engine::platform {
 namespace {
 
@@ -33,6 +35,12 @@ private:
 };
 
 } // namespace
+
+bool Platform::run(const Tick& tick) {
+    double start = now();
+    for (uint64_t frames = 1; tick(); ++frames) sleepUntil(start + double(frames) * kFrameSeconds);
+    return true;
+}
 
 std::unique_ptr<Platform> createHeadless() {
     return std::make_unique<Headless>();

@@ -1,11 +1,11 @@
-// Platform contract: the engine core is platform-neutral, and each platform (window, headless,
-// later a browser) is one file behind this small interface. The runner owns the main loop:
+// Platform contract: the engine core is platform-neutral, and each platform (headless, an SDL2
+// window, a browser canvas) is one file behind this small interface. The runner owns the frame,
+// the platform the loop that calls it:
 //
 //   auto p = platform::createWindow();          // or createHeadless()
 //   p->open(768, 1024, "Nail Spa", error);
-//   loop: p->poll(sink);                        // sink forwards into the engine's input queue
-//         step the director one frame;
-//         if (p->presents()) p->present(frame); // design-size frame, scaled to the window
+//   p->run(tick): each frame tick() polls p->poll(sink), steps the director one frame, and
+//                 if (p->presents()) p->present(frame) (a frame of pixelWidth() x pixelHeight())
 //
 // Coordinates in events are view coordinates: window pixels, origin at the top left, y down.
 #pragma once
@@ -53,6 +53,10 @@ public:
     virtual bool open(int width, int height, const std::string& title, std::string& error) = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;
+    // Pixels of the surface frames are shown on: more than width() x height() on a HiDPI screen.
+    // Frames composed at this size are shown 1:1, sharp.
+    virtual int pixelWidth() const { return width(); }
+    virtual int pixelHeight() const { return height(); }
 
     // Hands every event that arrived since the last call to `sink`, in order.
     virtual void poll(const EventSink& sink) = 0;
@@ -60,7 +64,7 @@ public:
     // True when present() shows frames; the headless platform shows none, so the runner
     // composes a frame only when it needs one for itself.
     virtual bool presents() const = 0;
-    // Shows a design-size frame stretched over the whole window (exact fit).
+    // Shows a frame stretched over the whole window (exact fit): 1:1 when it has the pixel size.
     virtual void present(const FrameView& frame) = 0;
     // Number of frames shown so far.
     virtual uint64_t framesPresented() const = 0;
@@ -69,11 +73,22 @@ public:
     // by sleepUntil, which returns at once there).
     virtual double now() const = 0;
     virtual void sleepUntil(double seconds) = 0;
+
+    // Calls tick once a frame until it returns false. Returns true when that has happened; false
+    // when the platform goes on calling tick after run returned (a browser's animation frames:
+    // a page cannot block). The default loop paces frames to 60 a second of now().
+    using Tick = std::function<bool()>;
+    virtual bool run(const Tick& tick);
 };
 
 // No window: nothing shown, simulated clock. Always available.
 std::unique_ptr<Platform> createHeadless();
-// An SDL2 window; defined by the engine_sdl library.
+
+// Defined by the platform library the build chose (engine_platform: SDL2, a browser, none).
+// The window (an SDL2 window, the page's canvas), or nullptr when this build has none.
 std::unique_ptr<Platform> createWindow();
+// Installs the platform's sound as the audio back end; without one, or without a device, the
+// recording back end, with one log line. True when sound really plays.
+bool installAudio();
 
 } // namespace engine::platform

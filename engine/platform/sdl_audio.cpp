@@ -135,6 +135,10 @@ std::unique_ptr<AudioBackend> createSdlAudio(std::string& error) {
     return audio;
 }
 
+bool installAudio() {
+    return installSdlAudioOrRecording();
+}
+
 bool installSdlAudioOrRecording() {
     std::string error;
     std::unique_ptr<AudioBackend> audio = createSdlAudio(error);

@@ -1,5 +1,5 @@
-// SDL2 window platform: shows design-size frames stretched over the window, turns the mouse,
-// touch-screen fingers, the back keys and minimise/restore into platform events.
+// SDL2 window platform: shows frames stretched over the window (1:1 at its pixel size), turns the
+// mouse, touch-screen fingers, the back keys and minimise/restore into platform events.
 #include "engine/platform/platform.h"
 
 #include "engine/input.h"
@@ -33,7 +33,7 @@ public:
         }
         initialised_ = true;
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width, height, SDL_WINDOW_SHOWN);
+                                   width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!window_ || !renderer_) {
             error = std::string("cannot create the window (") + SDL_GetError() +
@@ -47,6 +47,8 @@ public:
     }
     int width() const override { return width_; }
     int height() const override { return height_; }
+    int pixelWidth() const override { return outputSize().first; }
+    int pixelHeight() const override { return outputSize().second; }
 
     void poll(const EventSink& sink) override {
         SDL_Event e;
@@ -82,6 +84,12 @@ public:
     }
 
 private:
+    std::pair<int, int> outputSize() const {
+        int w = width_, h = height_;
+        if (renderer_ && SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) w = width_, h = height_;
+        return {w, h};
+    }
+
     // Window coordinates to view coordinates, in case the window manager resized the window.
     void toView(int x, int y, Event& ev) const {
         int w = width_, h = height_;

@@ -137,18 +137,21 @@ void MainView::build() {
 }
 
 void MainView::createNails() {
-    const float w = designSize().width;
+    const engine::Size d = designSize();
     for (int i = 0; i < kNails; ++i) {
         const NailPlace& n = kNailPlaces[size_t(i)];
-        const Vec2 p = nailPosition(n, w);
-        // The picture only gives the W x H content size the hit test works in.
+        const Vec2 p = nailPosition(n, d.width);
+        // The picture only gives the W x H content size the hit test works in; set it outright,
+        // as the wide layout's pictures are 1024 x 768 and the placeholder is not.
         Sprite* back = createSprite(this, kFirstBackground, p, kDesignZ, n.scale, n.scale);
+        back->setContentSize(d);
         back->setRotation(n.rotation);
         back->setVisible(false);
         nailBackParts.pushBack(back);
 
         Sprite* pattern = createSprite(this, kFirstBackground, back->position(), kDesignZ,
                                        back->scaleX(), back->scaleY());
+        pattern->setContentSize(d);
         pattern->setRotation(back->rotation());
         pattern->setVisible(false);
         nailPatterns.pushBack(pattern);
@@ -156,6 +159,7 @@ void MainView::createNails() {
 
         Sprite* up = createSprite(this, kFirstBackground, back->position(), kStickerLayerZ,
                                   back->scaleX(), back->scaleY());
+        up->setContentSize(d);
         up->setRotation(back->rotation());
         up->setVisible(false);
         nailUpParts.pushBack(up);

@@ -21,6 +21,7 @@
 #include "engine/ref.h"
 #include "game/app/screen.h"
 #include "game/overlays/confirm_popup.h"
+#include "game/overlays/photo_screen.h"
 
 #include <array>
 #include <string>
@@ -33,7 +34,7 @@ class Touch;
 } // namespace engine
 class SettingPanel;
 
-class MainView : public Screen<MainView> {
+class MainView : public Screen<MainView>, public PhotoScreen {
 public:
     static constexpr ScreenConfig kConfig{.layout = Layout::TallScreen,
                                           .registerWhen = Register::After,
@@ -92,6 +93,14 @@ public:
     // --- scene ------------------------------------------------------------------------------
     // Empties the nail design store: the sticker records and every nail's three files.
     void removeOldNail();
+    // --- nail design store (nail_store.cpp) ---------------------------------------------------
+    // Shows the store's pictures on the edited nail (or on all nails) and ends the edit: the
+    // back key rests for 3 s, touches come back 1 s later (setIsZoomViewOpen).
+    void setChangeOnNail(bool allNails);
+    // Appends one sticker record to nail `nail`'s list.
+    void setStikerData(int nail, std::string name, engine::Vec2 position, engine::Vec2 scale,
+                       float rotation, bool lock);
+    void setIsZoomViewOpen(); // _isZoomViewOpen = false
     void createMainPanel();
     void createSubPanel();
     void setHint();           // the rocking hand over a random nail (never nail 9), once
@@ -124,6 +133,11 @@ public:
     int nailAt(engine::Vec2 point) const;
     // The one place where a tapped nail is handed to the zoom editor.
     void openZoomEditor(int nail);
+
+    // --- photo ------------------------------------------------------------------------------
+    // The settings panel's photo button: saves the view without its controls as the photo,
+    // hands it to the host's gallery and shows it flying off in a frame (photo_frame.h).
+    void CameraClick() override;
 
     // Fields, in declaration order (touchPoint, shiftY and endedTouchCount come from ScreenBase).
     engine::Sprite* background = nullptr;
@@ -161,7 +175,7 @@ public:
 
     SettingPanel* settingPanel = nullptr;
     engine::Sprite* adStrip = nullptr;
-    // The scale the tall-screen rule gave the view; the cut-out capture restores it.
+    // The scale the tall-screen rule gave the view; the cut-out and the photo restore it.
     engine::Vec2 layoutScale{1, 1};
     // Counts the hook's windows: only the latest one's stop ends the hook.
     int cutOutWindows = 0;

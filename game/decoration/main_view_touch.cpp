@@ -9,6 +9,8 @@
 #include "game/app/globals.h"
 #include "game/app/helpers.h"
 #include "game/overlays/home_confirm_popup.h"
+#include "game/overlays/setting_panel.h"
+#include "game/zoom/zoom_view.h"
 
 using engine::Sprite;
 using engine::Vec2;
@@ -32,11 +34,12 @@ int MainView::nailAt(Vec2 point) const {
     return -1;
 }
 
-// TODO(zoom editor): create the editor with (nail, nailShape), add it at kZoomViewZ with tag
-// 12345 (kZoomViewTag) and call setNailView(editedNail, nailShape) on it.
 void MainView::openZoomEditor(int nail) {
     TapButton();
     editedNail = nail;
+    ZoomView* editor = ZoomView::create(editedNail, nailShape);
+    addChild(editor, kZoomViewZ, kZoomViewTag);
+    editor->setNailView(editedNail, nailShape);
 }
 
 bool MainView::onTouchBegan(engine::Touch*, engine::Event*) {

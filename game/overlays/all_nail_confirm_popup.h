@@ -1,13 +1,23 @@
 // AllNailConfirmPopup: asks whether to copy the nail being edited to all ten nails. Yes, at once,
-// makes the zoom editor that holds the popup apply its design to all nails and close (which takes
-// the popup with it); on any other parent yes only plays the button sound. No removes the popup.
-// It claims and swallows every touch.
+// makes the screen that holds the popup apply its design to all nails (the zoom editor, which
+// then closes and takes the popup with it); on any other parent yes only plays the button sound.
+// No removes the popup. It claims and swallows every touch.
 //
 // Opened by the zoom editor's apply-to-all button:
 //     editor->addChild(AllNailConfirmPopup::create(), 111, kConfirmPopupTag);
 #pragma once
 
 #include "game/overlays/confirm_popup.h"
+
+// What the popup's yes asks of the screen that holds it. The zoom editor implements it, so the
+// overlay needs no screen's header.
+class AllNailsTarget {
+public:
+    virtual void ApplyAllNails() = 0;
+
+protected:
+    ~AllNailsTarget() = default;
+};
 
 class AllNailConfirmPopup : public ConfirmPopup<AllNailConfirmPopup> {
 public:

@@ -35,8 +35,6 @@ constexpr float kSlideDistance = 1500;
 constexpr float kSlideSeconds = 0.5f;
 constexpr uint8_t kOpacityAvailable = 255, kOpacityDisabled = 100, kOpacityInHand = 0;
 constexpr float kStageHoldSeconds = 1.5f;
-constexpr float kEnableDelay = 1.0f;  // a stage's first tool, and the towel after the shower
-constexpr float kFinishDelay = 0.49f; // disabling and opening what follows a finished tool
 constexpr float kFlyBackSeconds = 0.5f;
 constexpr float kFinaleSeconds = 2.0f;
 constexpr float kNextFadeSeconds = 0.5f, kNextHoldSeconds = 0.5f;
@@ -80,6 +78,13 @@ Rect around(Vec2 c, float halfW, float halfH) {
 
 void lowerOpacity(engine::Node* n, int by) {
     n->setOpacity(uint8_t(std::max(0, int(n->opacity()) - by)));
+}
+
+// The stage's first tool in the order of treatment.
+int firstToolOf(int stage) {
+    for (int tool = 0; tool < kToolCount; ++tool)
+        if (kTreatment[size_t(tool)].stage == stage) return tool;
+    return kNoTool;
 }
 
 } // namespace
@@ -212,60 +217,59 @@ void HandSpa::createPanel() {
 // --- stages --------------------------------------------------------------------------------
 
 void HandSpa::setTool(int stage) {
-    auto tool = [this](int i) { return panelTools[size_t(i)]; };
-    auto prop = [this](int i) { return panelExtras[size_t(i)]; };
-    auto enableLater = [this](Sprite* icon) {
-        after(kEnableDelay, [this, icon] { enableTool(icon); });
-    };
-    switch (stage) {
-    case 1:
-        HoldTouchOFF(kStageHoldSeconds);
-        enterTool(tool(kTube));
-        enterTool(tool(kSoap));
-        enterTool(prop(kSoapDish));
-        enableLater(tool(kTube));
-        break;
-    case 2:
-        HoldTouchOFF(kStageHoldSeconds);
-        exitTool(tool(kTube));
-        exitTool(prop(kSoapDish));
-        exitTool(tool(kSoap));
-        enterTool(tool(kShower));
-        enterTool(tool(kTowel));
-        enableLater(tool(kShower));
-        break;
-    case 3: {
-        fillEraseTextureWithHands();
-        for (Sprite* m : masks) m->setOpacity(255);
-        HoldTouchOFF(kStageHoldSeconds);
-        exitTool(tool(kShower));
-        exitTool(tool(kTowel));
-        enterTool(tool(kMaskBrush));
-        enterTool(prop(kMaskBowl));
-        enterTool(tool(kRinseShower));
-        enableLater(tool(kMaskBrush));
-        enableLater(prop(kMaskBowl));
-        break;
-    }
-    case 4:
-        HoldTouchOFF(kStageHoldSeconds);
-        exitTool(tool(kMaskBrush));
-        exitTool(tool(kRinseShower));
-        exitTool(prop(kMaskBowl));
-        enterTool(tool(kNailPolisher));
-        enterTool(tool(kNailCutter));
-        enableLater(tool(kNailPolisher));
-        break;
-    case 5:
-        HoldTouchOFF(kStageHoldSeconds);
-        setParticle(this, {designSize().width / 2, 0 - shiftY}, true);
-        exitTool(tool(kNailPolisher));
-        exitTool(tool(kNailCutter));
+    if (stage < 1 || stage > kFinaleStage) return;
+    if (stage == kTreatment[kMaskBrush].stage) putOnMasks();
+    HoldTouchOFF(kStageHoldSeconds);
+    if (stage == kFinaleStage) setParticle(this, {designSize().width / 2, 0 - shiftY}, true);
+    slideStage(stage - 1); // out to the left
+    slideStage(stage);     // in from the right
+    if (stage == kFinaleStage) {
         after(kFinaleSeconds, [this] { ViewComplete(); });
-        break;
-    default:
-        break;
+        return;
     }
+    enableLater(firstToolOf(stage), kEnableDelay); // the second opens when the first finishes
+}
+
+void HandSpa::finishTool(int tool) {
+    toolDone[size_t(tool)] = true;
+    toolTouchEnd();
+    const TreatmentStep& step = kTreatment[size_t(tool)];
+    disableLater(tool, kFinishDelay);
+    if (step.opens != kNoTool) enableLater(step.opens, step.opensAfter);
+    if (step.nextStage != kNoStage)
+        after(kFinishDelay, [this, next = step.nextStage] { setTool(next); });
+}
+
+std::vector<Sprite*> HandSpa::iconsOf(int tool) const {
+    std::vector<Sprite*> icons{panelTools[size_t(tool)]};
+    for (int p = 0; p < kPropCount; ++p)
+        if (kProps[size_t(p)].standsUnder == tool) icons.push_back(panelExtras[size_t(p)]);
+    return icons;
+}
+
+void HandSpa::slideStage(int stage) {
+    for (int tool = 0; tool < kToolCount; ++tool)
+        if (kTreatment[size_t(tool)].stage == stage)
+            for (Sprite* icon : iconsOf(tool)) slideTool(icon);
+}
+
+// Each slide moves the icon from wherever it stands, so a stage never waits for the last.
+void HandSpa::slideTool(Sprite* icon) {
+    icon->runAction(engine::MoveBy::create(kSlideSeconds, {-kSlideDistance, 0}));
+}
+
+void HandSpa::enableLater(int tool, float seconds) {
+    for (Sprite* icon : iconsOf(tool)) after(seconds, [this, icon] { enableTool(icon); });
+}
+
+void HandSpa::disableLater(int tool, float seconds) {
+    for (Sprite* icon : iconsOf(tool)) after(seconds, [this, icon] { disableTool(icon); });
+}
+
+// The masks go on as the mask brush's stage begins, hidden under the clean hands.
+void HandSpa::putOnMasks() {
+    fillEraseTextureWithHands();
+    for (Sprite* m : masks) m->setOpacity(255);
 }
 
 // The clean hands, drawn as they stand on screen, cover the masks until the brush erases them.
@@ -277,14 +281,6 @@ void HandSpa::fillEraseTextureWithHands() {
     eraseTexture->end();
     engine::flushRenderer();
     setScale(sx, sy);
-}
-
-void HandSpa::enterTool(Sprite* icon) {
-    icon->runAction(engine::MoveBy::create(kSlideSeconds, {-kSlideDistance, 0}));
-}
-
-void HandSpa::exitTool(Sprite* icon) {
-    icon->runAction(engine::MoveBy::create(kSlideSeconds, {-kSlideDistance, 0}));
 }
 
 void HandSpa::enableTool(Sprite* icon) {
@@ -371,11 +367,6 @@ Sprite* HandSpa::nailLayer(int n, int k) const {
 void HandSpa::after(float seconds, std::function<void()> fn) {
     scheduleOnce([fn = std::move(fn)](float) { fn(); },
                  engine::format("HandSpa.after.%d", timerSerial_++), seconds);
-}
-
-void HandSpa::finishTool(int tool) {
-    toolDone[size_t(tool)] = true;
-    toolTouchEnd();
 }
 
 void HandSpa::sparklesOnCreams() {
@@ -504,9 +495,6 @@ void HandSpa::useTube() {
     for (Sprite* cream : creams) down += cream->tag() == kCreamPutDownTag;
     if (down < kHands) return;
     finishTool(kTube);
-    after(kFinishDelay, [this] { disableTool(panelTools[kTube]); });
-    after(kFinishDelay, [this] { enableTool(panelTools[kSoap]); });
-    after(kFinishDelay, [this] { enableTool(panelExtras[kSoapDish]); });
 }
 
 void HandSpa::useSoap() {
@@ -529,9 +517,6 @@ void HandSpa::useSoap() {
     for (Sprite* cream : creams) cream->setOpacity(0);
     sparklesOnCreams();
     finishTool(kSoap);
-    after(kFinishDelay, [this] { disableTool(panelTools[kSoap]); });
-    after(kFinishDelay, [this] { disableTool(panelExtras[kSoapDish]); });
-    after(kFinishDelay, [this] { setTool(2); });
 }
 
 void HandSpa::useShower(bool rinse) {
@@ -572,17 +557,12 @@ void HandSpa::useShower(bool rinse) {
     }
     if (!finished) return;
     sparklesOnCreams();
-    if (!rinse) {
-        after(kFinishDelay, [this] { disableTool(panelTools[kShower]); });
-        after(kEnableDelay, [this] { enableTool(panelTools[kTowel]); });
-    } else {
+    if (rinse) {
         for (Sprite* bubble : bubbles) {
             bubble->stopAllActions();
             bubble->setVisible(false);
         }
         for (Sprite* mask : masks) mask->setOpacity(0);
-        after(kFinishDelay, [this] { disableTool(panelTools[kRinseShower]); });
-        after(kFinishDelay, [this] { setTool(4); });
     }
     finishTool(tool);
 }
@@ -607,8 +587,6 @@ void HandSpa::useTowel() {
     }
     if (wet) return;
     sparklesOnCreams();
-    after(kFinishDelay, [this] { disableTool(panelTools[kTowel]); });
-    after(kFinishDelay, [this] { setTool(3); });
     finishTool(kTowel);
 }
 
@@ -654,9 +632,6 @@ void HandSpa::useMaskBrush(engine::Touch* touch) {
     eraseTexture->clear({0, 0, 0, 0});
     finishTool(kMaskBrush);
     sparklesOnCreams();
-    after(kFinishDelay, [this] { disableTool(panelTools[kMaskBrush]); });
-    after(kFinishDelay, [this] { disableTool(panelExtras[kMaskBowl]); });
-    after(kFinishDelay, [this] { enableTool(panelTools[kRinseShower]); });
 }
 
 void HandSpa::useNailPolisher() {
@@ -680,8 +655,6 @@ void HandSpa::useNailPolisher() {
     }
     if (!done) return;
     finishTool(kNailPolisher);
-    after(kFinishDelay, [this] { disableTool(panelTools[kNailPolisher]); });
-    after(kFinishDelay, [this] { enableTool(panelTools[kNailCutter]); });
 }
 
 void HandSpa::useNailCutter() {
@@ -713,6 +686,4 @@ void HandSpa::useNailCutter() {
     }
     if (!done) return;
     finishTool(kNailCutter);
-    after(kFinishDelay, [this] { disableTool(panelTools[kNailCutter]); });
-    after(kFinishDelay, [this] { setTool(5); });
 }

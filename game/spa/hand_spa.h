@@ -5,7 +5,8 @@
 // its held picture (at touchPoint + adjustPosition()) and lets the tool act once per move; lifting
 // the finger puts it back. A tool that finishes is put back at once and marked done, and timers
 // 0.49 s later disable it and open what comes next. Stages: tube and soap; shower and towel; mask
-// brush and rinse shower; nail polisher and nail cutter; then the finale (setTool(5)).
+// brush and rinse shower; nail polisher and nail cutter; then the finale. One stage machine
+// (setTool, finishTool) plays the order of treatment as the table spa::kTreatment gives it.
 //
 // State is carried by the sprites: icon opacity (255 available, 100 disabled, 0 in hand), bubble
 // opacity (0 clean, 255 soap bubble or dried spot, 254 water drop), cream blob tag 10 (put down).
@@ -58,9 +59,7 @@ public:
     void createPanel();
 
     // Tool life cycle.
-    void setTool(int stage); // 1..5; other values do nothing
-    void enterTool(engine::Sprite* icon);
-    void exitTool(engine::Sprite* icon);
+    void setTool(int stage); // begins stage 1..kFinaleStage; other values do nothing
     void enableTool(engine::Sprite* icon);
     void disableTool(engine::Sprite* icon);
     void reSetWhichTool();
@@ -124,7 +123,16 @@ private:
     void after(float seconds, std::function<void()> fn);
     void handOver(engine::Scene* (*sceneFactory)(), float fadeSeconds);
     void pickTool(int tool);
-    void finishTool(int tool); // marks it done and puts it back
+    // Marks the tool done, puts it back and sets the timers of its treatment row.
+    void finishTool(int tool);
+
+    // The stage machine's steps.
+    std::vector<engine::Sprite*> iconsOf(int tool) const; // its icon, then the prop under it
+    void slideStage(int stage);                           // its icons one place to the left
+    void slideTool(engine::Sprite* icon);                 // waiting -> shown, or shown -> gone
+    void enableLater(int tool, float seconds);            // one timer per icon
+    void disableLater(int tool, float seconds);
+    void putOnMasks();
     void sparklesOnCreams();
 
     // Tool actions, once per move with the tool in hand.

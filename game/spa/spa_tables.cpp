@@ -85,8 +85,8 @@ const std::array<ToolInfo, kToolCount> kTools = {{
 }};
 
 const std::array<PropInfo, kPropCount> kProps = {{
-    {"HSpa_panelSoapDown.png", {528, 183}},
-    {"HSpa_panelMask.png", {210.5f, 197.5f}},
+    {"HSpa_panelSoapDown.png", {528, 183}, kSoap},
+    {"HSpa_panelMask.png", {210.5f, 197.5f}, kMaskBrush},
 }};
 
 } // namespace spa

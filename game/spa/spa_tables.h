@@ -58,7 +58,37 @@ enum Prop : int { kSoapDish = 0, kMaskBowl = 1 };
 struct PropInfo {
     const char* picture;
     engine::Vec2 slot;
+    int standsUnder; // the tool it is shown, enabled and disabled with
 };
 extern const std::array<PropInfo, kPropCount> kProps;
+
+// --- the order of treatment ----------------------------------------------------------------
+
+constexpr float kFinishDelay = 0.49f; // from a tool's finish to what it disables and opens
+constexpr float kEnableDelay = 1.0f;  // from a stage's start to its first tool being available
+constexpr int kNoTool = -1, kNoStage = 0;
+constexpr int kFinaleStage = 5; // no tools: the celebration, then the hand-over
+
+// A row per tool, in the order of treatment. A stage shows its two tools (each with the prop
+// standing under it); the first opens kEnableDelay after the stage begins, the second when the
+// first finishes. Finishing a tool disables it and its prop kFinishDelay after it is put back,
+// opens `opens` (with its prop) `opensAfter` after the finish, and begins `nextStage`
+// kFinishDelay after the finish. Timers are set in that order, one per icon and stage.
+struct TreatmentStep {
+    int stage;        // 1..4: the stage whose panel shows the tool
+    int opens;        // the stage's second tool, or kNoTool
+    float opensAfter; // seconds from the finish to `opens` being available
+    int nextStage;    // the stage the finish leads to, or kNoStage
+};
+constexpr std::array<TreatmentStep, kToolCount> kTreatment{{
+    {1, kSoap, kFinishDelay, kNoStage},        // tube
+    {1, kNoTool, 0, 2},                        // soap
+    {2, kTowel, kEnableDelay, kNoStage},       // shower: the towel waits a little longer
+    {2, kNoTool, 0, 3},                        // towel
+    {3, kRinseShower, kFinishDelay, kNoStage}, // mask brush
+    {3, kNoTool, 0, 4},                        // rinse shower
+    {4, kNailCutter, kFinishDelay, kNoStage},  // nail polisher
+    {4, kNoTool, 0, kFinaleStage},             // nail cutter
+}};
 
 } // namespace spa

@@ -11,6 +11,7 @@
 #include "engine/platform/platform.h"
 #include "engine/random.h"
 #include "engine/render_target.h"
+#include "host/runner/capture.h"
 #include "host/runner/dump.h"
 #include "host/runner/options.h"
 #include "host/runner/record.h"
@@ -20,8 +21,8 @@
 #if NAILSPA_RUNNER_HAVE_JVM
 #include "host/jvm/jvm.h"
 #endif
-#if NAILSPA_RUNNER_HAVE_SDL
-#include "engine/platform/sdl_audio.h"
+#if NAILSPA_RUNNER_HAVE_WEB_HOST
+#include "host/web/web_host.h"
 #endif
 
 #include <chrono>
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace runner {
@@ -72,27 +74,47 @@ std::string recordingError(const std::string& path) {
     return "cannot write the recording " + path + ": check that its folder exists and is writable";
 }
 
+// The message of an unexpected exception, and where both kinds of failure are told.
+Failure unexpected(const std::exception& e) {
+    return {kFailure,
+            std::string(e.what()) + "; please report this with the command that caused it"};
+}
+void report(const Failure& f) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "nailspa: %s\n", f.message.c_str());
+}
+
 std::string executableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return ec ? std::string(".") : exe.parent_path().string();
 }
 
-// One session: the platform, the driver, and what the script asks for.
+// One session: the platform, the driver, and what the script asks for. The platform calls
+// tick() once a frame: on the desktop from its own loop, in a browser from its animation
+// frames, after run() has returned.
 class Session {
 public:
-    Session(const Options& options, std::vector<Command> script)
-        : options_(options), script_(std::move(script)) {}
+    Session(Options options, std::vector<Command> script)
+        : options_(std::move(options)), script_(std::move(script)) {}
     ~Session() { tearDown(); }
 
-    int run();
+    // Starts the session. Returns the exit status once it has ended, or nullopt while the
+    // platform goes on calling tick() (a browser).
+    std::optional<int> run();
 
 private:
     void setUp();
     void tearDown();
-    int mainLoop();
-    void playScript();
-    void play(const Command& c);
+    // One frame of the session; false once it is over (then finish() has run).
+    bool tick();
+    bool tickFrame();
+    // Starts a script command: the instant ones are done at once, the others set what the
+    // next frames do (a wait, a tap's touch-up, a drag's moves).
+    void start(const Command& c);
+    // After the frame the current command's `done`-th frame was: its input of that moment.
+    void afterFrame();
+    void finish();
     void frame();
     void pollPlatform();
     void inject(const Command& c);
@@ -105,34 +127,40 @@ private:
     bool over() const { return quit_ || engine::Director::instance().hasEnded(); }
     [[noreturn]] void fail(int status, std::string message) { throw Failure{status, message}; }
 
-    const Options& options_;
+    const Options options_;
     std::vector<Command> script_;
+    size_t next_ = 0;        // the next script command to start
+    Command current_;        // the command in progress, if frames_ > 0
+    int64_t frames_ = 0;     // frames the current command still takes
+    int64_t done_ = 0;       // frames of it already played
+    int64_t unscripted_ = 0; // headless without a script: frames played
+    bool finished_ = false;
+    bool detached_ = false; // run() returned while the platform goes on calling tick()
+    std::optional<Failure> failure_;
     std::unique_ptr<engine::platform::Platform> platform_;
     std::unique_ptr<engine::HeadlessDriver> driver_;
     Trace trace_;
     Recorder recorder_;
     Shots shots_;
+    FrameCapture capture_;
     engine::FrameComposer composer_; // the window's frames, reusing one buffer
     bool quit_ = false;
     bool stepping_ = false;
     bool firstFrameLogged_ = false;
-    double startTime_ = 0;
 };
 
 void Session::setUp() {
     bool headless = options_.headless;
     if (!options_.record.empty() && !canWrite(options_.record))
         fail(kFailure, recordingError(options_.record));
-#if NAILSPA_RUNNER_HAVE_SDL
     platform_ = headless ? engine::platform::createHeadless() : engine::platform::createWindow();
-#else
-    platform_ = headless ? engine::platform::createHeadless() : nullptr;
-#endif
     std::string error;
     if (!platform_ || !platform_->open(options_.width, options_.height, kTitle, error))
         fail(kFailure, error.empty() ? "no window back end in this build: use --headless" : error);
 
     if (options_.trace) trace_.install(stdout, [this] { return now(); });
+    for (const Command& c : script_)
+        if (c.kind == CommandKind::Capture) capture_.watch();
 
     std::string assets = options_.assets.empty() ? executableDir() + "/assets" : options_.assets;
     if (!fs::is_directory(assets))
@@ -155,14 +183,10 @@ void Session::setUp() {
     engine::seedRandom(seed);
     recorder_.setSession(seed, options_.width, options_.height);
 
-#if NAILSPA_RUNNER_HAVE_SDL
-    if (!headless)
-        engine::platform::installSdlAudioOrRecording();
-    else
+    if (headless)
         installCheckingRecorder();
-#else
-    installCheckingRecorder();
-#endif
+    else
+        engine::platform::installAudio();
 
     driver_ = std::make_unique<engine::HeadlessDriver>(
         engine::Size(float(options_.width), float(options_.height)));
@@ -186,7 +210,7 @@ void Session::tearDown() {
 }
 
 void Session::present() {
-    composer_.compose();
+    composer_.compose(platform_->pixelWidth(), platform_->pixelHeight()); // sharp at any size
     engine::Image frame = composer_.image();
     if (frame.empty()) return;
     platform_->present({frame.rgba.data(), frame.width, frame.height, frame.width * 4});
@@ -262,60 +286,44 @@ void Session::pollPlatform() {
     });
 }
 
-// One frame: platform input, one director step of 1/60 s, and real-time pacing with a window.
+// One frame: platform input and one director step of 1/60 s (the platform paces it).
 void Session::frame() {
     if (over()) return;
     if (platform_->presents()) pollPlatform();
     if (over()) return;
+    capture_.frameBegins();
     stepping_ = true;
     driver_->step();
     stepping_ = false;
-    if (platform_->presents()) platform_->sleepUntil(startTime_ + driver_->time());
 }
 
-void Session::play(const Command& c) {
-    auto frames = [this](int64_t n) {
-        for (int64_t i = 0; i < n && !over(); ++i) frame();
-    };
+// A tap is its touch-down, one frame, its touch-up; a drag of n frames is its touch-down, then
+// a move after each of n frames, then one frame more and its touch-up.
+void Session::start(const Command& c) {
     std::string error;
+    Command e = c;
+    current_ = c;
+    frames_ = 0;
+    done_ = 0;
     switch (c.kind) {
     case CommandKind::Wait:
-        frames(c.frames);
+        frames_ = c.frames;
         break;
-    case CommandKind::Tap: {
-        Command down = c, up = c;
-        down.kind = CommandKind::Down;
-        up.kind = CommandKind::Up;
-        inject(down);
-        frame();
-        if (!over()) inject(up);
-        break;
-    }
-    case CommandKind::Drag: {
-        Command e = c;
+    case CommandKind::Tap:
+    case CommandKind::Drag:
         e.kind = CommandKind::Down;
         inject(e);
-        int64_t n = c.frames > 0 ? c.frames : 1;
-        e.kind = CommandKind::Move;
-        for (int64_t i = 1; i <= n && !over(); ++i) {
-            frame();
-            float t = float(i) / float(n);
-            e.x = c.x + (c.x2 - c.x) * t;
-            e.y = c.y + (c.y2 - c.y) * t;
-            if (!over()) inject(e);
-        }
-        frame();
-        e.kind = CommandKind::Up;
-        e.x = c.x2;
-        e.y = c.y2;
-        if (!over()) inject(e);
+        frames_ = c.kind == CommandKind::Tap ? 1 : std::max<int64_t>(c.frames, 1) + 1;
         break;
-    }
     case CommandKind::Shot:
-        if (!shots_.shot(c.file, error)) fail(kFailure, error);
+    case CommandKind::WindowShot:
+        if (!shots_.shot(c.file, c.kind == CommandKind::WindowShot, error)) fail(kFailure, error);
         break;
     case CommandKind::Sheet:
         if (!shots_.sheet(c.file, error)) fail(kFailure, error);
+        break;
+    case CommandKind::Capture:
+        if (!capture_.write(c.file, error)) fail(kFailure, error);
         break;
     case CommandKind::Dump: {
         std::ofstream out(c.file, std::ios::binary);
@@ -331,26 +339,71 @@ void Session::play(const Command& c) {
     }
 }
 
-void Session::playScript() {
-    for (const Command& c : script_) {
-        if (over()) return;
-        play(c);
+void Session::afterFrame() {
+    ++done_;
+    if (over()) return;
+    Command e = current_;
+    if (current_.kind == CommandKind::Tap) {
+        e.kind = CommandKind::Up;
+        inject(e);
+    } else if (current_.kind == CommandKind::Drag) {
+        int64_t n = frames_ - 1; // the moves; the last frame ends in the touch-up
+        if (done_ <= n) {
+            float t = float(done_) / float(n);
+            e.kind = CommandKind::Move;
+            e.x = current_.x + (current_.x2 - current_.x) * t;
+            e.y = current_.y + (current_.y2 - current_.y) * t;
+        } else {
+            e.kind = CommandKind::Up;
+            e.x = current_.x2;
+            e.y = current_.y2;
+        }
+        inject(e);
     }
 }
 
-int Session::mainLoop() {
-    startTime_ = platform_->now();
-    if (!options_.script.empty()) {
-        playScript();
-    } else if (!platform_->presents()) {
-        for (int64_t i = 0; i < kUnscriptedHeadlessFrames && !over(); ++i) frame();
-    } else {
-        while (!over()) frame();
+bool Session::tickFrame() {
+    if (over()) return false;
+    if (options_.script.empty()) {
+        if (!platform_->presents() && unscripted_++ >= kUnscriptedHeadlessFrames) return false;
+        frame();
+        return !over();
     }
-    return kOk;
+    // Instant commands until one that takes a frame, or the script's end.
+    while (done_ >= frames_) {
+        if (next_ >= script_.size()) return false;
+        start(script_[next_++]);
+        if (over()) return false;
+    }
+    frame();
+    afterFrame();
+    return !over();
 }
 
-int Session::run() {
+bool Session::tick() {
+    if (finished_) return false;
+    try {
+        if (tickFrame()) return true;
+    } catch (const Failure& f) {
+        failure_ = f;
+    } catch (const std::exception& e) {
+        failure_ = unexpected(e);
+    }
+    finish();
+    // Nobody waits for the status of a session that outlived run(): tell the failure here.
+    if (failure_ && detached_) report(*failure_);
+    return false;
+}
+
+// The end of the session, whoever ran its frames: the recording is written.
+void Session::finish() {
+    finished_ = true;
+    if (failure_ || options_.record.empty()) return;
+    if (!recorder_.save(options_.record, driver_->frames()))
+        failure_ = Failure{kFailure, recordingError(options_.record)};
+}
+
+std::optional<int> Session::run() {
     setUp();
 
     void* env = nullptr;
@@ -360,17 +413,25 @@ int Session::run() {
         jvm.adRatio = options_.adRatio;
         if (host::startJvm(jvm)) env = host::jvmEnv();
     }
+#elif NAILSPA_RUNNER_HAVE_WEB_HOST
+    if (!options_.noHost) env = host::startWebHost(options_.adRatio);
 #endif
     engine::setHostEnvironment(static_cast<JNIEnv*>(env));
     engine::callApplicationInit(env);
     engine::Application* app = engine::Application::instance();
     if (!app) fail(kFailure, "the application-init hook created no application");
 
-    engine::Application::setMainLoop([this] { return mainLoop(); });
+    bool ended = true;
+    engine::Application::setMainLoop([this, &ended] {
+        ended = platform_->run([this] { return tick(); });
+        return kOk;
+    });
     int status = app->run();
-
-    if (!options_.record.empty() && !recorder_.save(options_.record, driver_->frames()))
-        fail(kFailure, recordingError(options_.record));
+    if (!ended) {
+        detached_ = true;
+        return std::nullopt;
+    }
+    if (failure_) throw *failure_;
     return status;
 }
 
@@ -403,17 +464,22 @@ int runMain(int argc, char** argv) {
 
     int status = kOk;
     try {
-        Session session(options, std::move(script));
-        status = session.run();
+        auto session = std::make_unique<Session>(std::move(options), std::move(script));
+        std::optional<int> ended = session->run();
+        if (!ended) {
+            // The browser plays the session's frames from now on: it lives as long as the page.
+            static std::unique_ptr<Session> playing;
+            playing = std::move(session);
+            return kOk;
+        }
+        status = *ended;
     } catch (const Failure& f) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "nailspa: %s\n", f.message.c_str());
+        report(f);
         status = f.status;
     } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "nailspa: %s; please report this with the command that caused it\n",
-                     e.what());
-        status = kFailure;
+        Failure f = unexpected(e);
+        report(f);
+        status = f.status;
     }
     shutDown();
     return status;

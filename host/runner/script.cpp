@@ -121,11 +121,14 @@ std::string parseLine(std::string_view line, Command& c) {
         if (nargs != 0) return cat({name, " takes no arguments"});
         return "";
     }
-    if (name == "shot" || name == "dump" || name == "sheet") {
-        c.kind = name == "shot"   ? CommandKind::Shot
-                 : name == "dump" ? CommandKind::Dump
-                                  : CommandKind::Sheet;
-        if (nargs == 0) return usageOf("FILE");
+    if (name == "shot" || name == "windowshot" || name == "dump" || name == "sheet" ||
+        name == "capture") {
+        c.kind = name == "shot"         ? CommandKind::Shot
+                 : name == "windowshot" ? CommandKind::WindowShot
+                 : name == "dump"       ? CommandKind::Dump
+                 : name == "sheet"      ? CommandKind::Sheet
+                                        : CommandKind::Capture;
+        if (nargs == 0) return usageOf(c.kind == CommandKind::Capture ? "DIR" : "FILE");
         // The file name is the rest of the line, so names with spaces work.
         c.file = std::string(trim(line.substr(name.size())));
         return "";
@@ -220,10 +223,14 @@ std::string formatCommand(const Command& c) {
         return "foreground";
     case CommandKind::Shot:
         return cat({"shot ", c.file});
+    case CommandKind::WindowShot:
+        return cat({"windowshot ", c.file});
     case CommandKind::Dump:
         return cat({"dump ", c.file});
     case CommandKind::Sheet:
         return cat({"sheet ", c.file});
+    case CommandKind::Capture:
+        return cat({"capture ", c.file});
     }
     return "";
 }

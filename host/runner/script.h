@@ -4,6 +4,7 @@
 //
 //   wait S | tap X Y | down X Y [ID] | move X Y [ID] | up X Y [ID] | drag X1 Y1 X2 Y2 S
 //   key back | key N | background | foreground | shot FILE | dump FILE | sheet FILE
+//   windowshot FILE | capture DIR
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,10 @@ enum class CommandKind {
     Background,
     Foreground,
     Shot,
+    WindowShot,
     Dump,
-    Sheet
+    Sheet,
+    Capture
 };
 
 struct Command {
@@ -37,7 +40,7 @@ struct Command {
     float x = 0, y = 0, x2 = 0, y2 = 0;
     int touchId = 0;
     int keyCode = 0;
-    std::string file; // shot, dump, sheet
+    std::string file; // shot, windowshot, dump, sheet, capture
     bool operator==(const Command&) const = default;
 };
 

@@ -1,11 +1,13 @@
 #include "host/runner/shots.h"
 
+#include "engine/director.h"
 #include "engine/files.h"
 #include "engine/frame.h"
 #include "engine/label.h"
 #include "engine/log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace runner {
@@ -69,8 +71,12 @@ std::string sheetFont() {
 
 } // namespace
 
-bool Shots::shot(const std::string& path, std::string& error) {
-    composer_.compose();
+bool Shots::shot(const std::string& path, bool windowSize, std::string& error) {
+    const engine::Size window = engine::Director::instance().windowSize();
+    if (windowSize)
+        composer_.compose(int(std::lround(window.width)), int(std::lround(window.height)));
+    else
+        composer_.compose();
     const engine::Texture* frame = composer_.pixels();
     if (!frame || frame->empty() ||
         !engine::savePng(path, engine::bottomFirstRows(*frame), false)) {
@@ -83,8 +89,11 @@ bool Shots::shot(const std::string& path, std::string& error) {
                      "are written but left off it",
                      kMaxSheetShots, path.c_str());
     if (thumbs_.size() >= kMaxSheetShots) return true;
-    thumbs_.push_back({std::filesystem::path(path).filename().string(),
-                       shrink(composer_.image(), kThumbDivisor)});
+    // Thumbnails of window-size shots are as large as those of design-size ones.
+    const float design = engine::Director::instance().designSize().width;
+    const int divisor = kThumbDivisor * std::max(1, int(std::lround(frame->width() / design)));
+    thumbs_.push_back(
+        {std::filesystem::path(path).filename().string(), shrink(composer_.image(), divisor)});
     return true;
 }
 

@@ -14,9 +14,9 @@ constexpr size_t kMaxSheetShots = 200;
 
 class Shots {
 public:
-    // Composes the frame and writes it as a PNG; keeps a thumbnail for the sheet (of the first
-    // kMaxSheetShots shots).
-    bool shot(const std::string& path, std::string& error);
+    // Composes the frame at the design size, or at the window's when `windowSize`, and writes
+    // it as a PNG; keeps a thumbnail for the sheet (of the first kMaxSheetShots shots).
+    bool shot(const std::string& path, bool windowSize, std::string& error);
     // One PNG of the shots taken so far, in a grid, each labelled with its file name.
     bool sheet(const std::string& path, std::string& error) const;
     size_t count() const { return thumbs_.size(); }

@@ -7,6 +7,8 @@
 #include "engine/render_target.h"
 #include "game/decoration/nail_store.h"
 #include "game/overlays/home_confirm_popup.h"
+#include "game/overlays/setting_panel.h"
+#include "game/zoom/zoom_view.h"
 
 #include <algorithm>
 #include <set>
@@ -76,6 +78,13 @@ TEST_F(DecorationTest, TapOnEachNailOpensThatNailFirstInOrderOnOverlap) {
         tap(nailCentre(mv, i));
         EXPECT_EQ(mv->editedNail, i);
         EXPECT_EQ(effects(kButton), before + 1);
+        // The tap opened the editor on that nail; take it away unsaved for the next one.
+        auto* editor = dynamic_cast<ZoomView*>(mv->getChildByTag(kZoomViewTag));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->nailIndex, i);
+        EXPECT_EQ(editor->zOrder(), MainView::kZoomViewZ);
+        mv->removeChild(editor);
+        _isZoomViewOpen = false;
     }
     // Nail 7 moved onto nail 2: the point lies in both rectangles and nail 2 comes first.
     mv->nailBackParts[7]->setPosition(mv->nailBackParts[2]->position());

@@ -250,7 +250,11 @@ TEST_F(Actions, BadDurationsAndStops) {
 
     node->setPosition(0, 0);
     Action* a = node->runAction(MoveTo::create(1, {100, 0}));
-    node->runAction(a); // already running: ignored
+    {
+        MisuseLog misuse;
+        node->runAction(a); // already running: ignored
+        EXPECT_EQ(misuse.lines.size(), 1u);
+    }
     EXPECT_EQ(node->numberOfRunningActions(), 1u);
     driver.steps(30);
     node->stopAction(a);

@@ -181,7 +181,11 @@ TEST_F(Geometry, HierarchyEdgeCases) {
     EXPECT_TRUE(a->isRunning());
 
     Node* other = Node::create();
-    scene->addChild(a);        // already has a parent: ignored
+    {
+        MisuseLog misuse;
+        scene->addChild(a); // already has a parent: ignored
+        EXPECT_EQ(misuse.lines.size(), 1u);
+    }
     scene->removeChild(other); // not a child
     scene->removeChildByTag(7);
     scene->addChild(nullptr);

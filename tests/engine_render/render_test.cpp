@@ -188,6 +188,79 @@ TEST_F(Render, FastPathsMatchTheGeneralAffinePath) {
     }
 }
 
+// Every fast path against the general one: mirrored (by flip and by negative scale), scaled
+// (a 2x window's), shifted, clipped at each edge of the target; every blend pair; tinted; from a
+// 1 x 1 picture, an odd 3 x 5 one and one with clear rows and columns (skipped on fast paths).
+TEST_F(Render, FastPathsMatchTheGeneralPathForEveryBlendAndEdge) {
+    std::mt19937 rng(3);
+    auto random = [&](int w, int h, int clearBorder) {
+        std::vector<Px> px(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool clear =
+                    x < clearBorder || y < clearBorder || x >= w - clearBorder || y == h / 2;
+                int a = clear ? 0 : int(rng() % 256);
+                px[size_t(y) * w + x] = {int(rng() % (a + 1u)), int(rng() % (a + 1u)),
+                                         int(rng() % (a + 1u)), a};
+            }
+        return picture(w, h, px);
+    };
+    Texture* textures[] = {random(1, 1, 0), random(3, 5, 0), random(17, 12, 3)};
+    // Where the quad's edges fall: `at` plus `shift` from whole pixels (0: on pixel edges, the
+    // copy paths; never 0.5, where an edge would pass through pixel centres and the slightest
+    // rotation changes which pixels it covers).
+    struct Place {
+        Vec2 at, shift, scale;
+        bool flipX;
+    };
+    const Place places[] = {
+        {{20, 20}, {0, 0}, {-1, 1}, false},          {{20, 20}, {0.3f, 0}, {-1, 1}, false},
+        {{20, 20}, {0.3f, 0.6f}, {-1, -1}, true},    {{20, 20}, {0, 0}, {2, 2}, false},
+        {{20, 20}, {0.25f, 0.7f}, {-2, 2}, true},    {{0, 0}, {0.3f, 0.2f}, {1.5f, 1}, false},
+        {{40, 40}, {0.6f, 0.4f}, {-1, 0.8f}, false}, {{-3, 20}, {0, 0.1f}, {2, 1}, false},
+        {{20, 42}, {0.1f, 0}, {1, 1}, true},         {{41, -1}, {0.2f, 0.3f}, {-0.6f, 3}, false},
+    };
+    const BlendFunc blends[] = {kBlendNormal,
+                                kBlendEraseAlpha,
+                                kBlendEraseColor,
+                                kBlendAdditive,
+                                {BlendFactor::One, BlendFactor::One},
+                                {BlendFactor::DstColor, BlendFactor::Zero},
+                                {BlendFactor::One, BlendFactor::Zero}};
+    for (Texture* tex : textures)
+        for (const Place& c : places)
+            for (BlendFunc blend : blends)
+                for (bool tinted : {false, true}) {
+                    Sprite* s = Sprite::createWithTexture(tex);
+                    // Small pictures are shown four times larger, so that they cover pixels.
+                    const float k = tex->width() < 4 ? 4 : 1;
+                    const Vec2 half(tex->width() * std::fabs(c.scale.x) * k / 2,
+                                    tex->height() * std::fabs(c.scale.y) * k / 2);
+                    auto frac = [](float v) { return v - std::floor(v); };
+                    s->setPosition(c.at.x + frac(half.x) + c.shift.x,
+                                   c.at.y + frac(half.y) + c.shift.y);
+                    s->setScale(c.scale.x * k, c.scale.y * k);
+                    s->setFlippedX(c.flipX);
+                    s->setBlendFunc(blend);
+                    if (tinted) {
+                        s->setColor({200, 90, 255});
+                        s->setOpacity(180);
+                    }
+                    const Texture* fast = render(s, 40, 40, {30, 60, 90, 200})->texture();
+                    s->setRotation(1e-4f);
+                    const Texture* general = render(s, 40, 40, {30, 60, 90, 200})->texture();
+                    int worst = 0;
+                    for (size_t i = 0; i < fast->byteSize(); ++i)
+                        worst = std::max(worst,
+                                         std::abs(int(fast->data()[i]) - int(general->data()[i])));
+                    EXPECT_LE(worst, 2)
+                        << tex->width() << "x" << tex->height() << " at " << c.at.x << "+"
+                        << c.shift.x << "," << c.at.y << "+" << c.shift.y << " scale " << c.scale.x
+                        << "," << c.scale.y << " blend " << int(blend.src) << "," << int(blend.dst)
+                        << " tinted " << tinted;
+                }
+}
+
 TEST_F(Render, ClipsQuadsReachingOutsideTheTarget) {
     Texture* big = Texture::create(64, 64);
     std::fill(big->mutableData(), big->mutableData() + big->byteSize(), 255);
@@ -302,6 +375,45 @@ TEST_F(Render, FrameIsCoveredByTheFadeOverlay) {
     expectNear(at(frame.pixels(), 3, 3), {127, 127, 127, 255}, 1, "half black");
     frame.compose(nullptr, 0, 4, 4);
     EXPECT_EQ(at(frame.pixels(), 0, 0), (Px{0, 0, 0, 255}));
+}
+
+// A frame at twice the design size holds the design-size picture, each design pixel drawn over
+// two by two pixels of its own: on a smooth picture the average of each two by two block is the
+// design-size pixel, within rounding.
+TEST_F(Render, FrameAtTwiceTheDesignSizeHoldsTheSamePicture) {
+    const int w = 48, h = 64, gw = 24, gh = 20;
+    std::vector<Px> px;
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x)
+            px.push_back({40 + 6 * x, 200 - 7 * y, 100 + 3 * (x + y), 255});
+    Node* scene = Node::create();
+    Sprite* flat = Sprite::createWithTexture(picture(gw, gh, px));
+    flat->setPosition(13, 40); // edges on whole design units
+    scene->addChild(flat);
+    Sprite* scaled = Sprite::createWithTexture(picture(gw, gh, px));
+    scaled->setAnchorPoint({0, 0});
+    scaled->setPosition(6, 2);
+    scaled->setScale(1.5f, 1);
+    scaled->setFlippedX(true);
+    scene->addChild(scaled);
+    FrameComposer design, window;
+    design.compose(scene, 0.25f, Size(w, h), w, h);
+    window.compose(scene, 0.25f, Size(w, h), 2 * w, 2 * h);
+    ASSERT_EQ(window.pixels()->width(), 2 * w);
+    ASSERT_EQ(window.pixels()->height(), 2 * h);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Px a = at(design.pixels(), x, y);
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int k = 0; k < 4; ++k)
+                    sum += at(window.pixels(), 2 * x + k % 2, 2 * y + k / 2)[c];
+                worst = std::max(worst, std::abs((sum + 2) / 4 - a[c]));
+            }
+        }
+    EXPECT_LE(worst, 2);
+    scene->removeAllChildren();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The runner end to end: `nailspa_sample` (the runner with the sample application) run as a
 // child process on scripts, checking its exit status, trace, shots, dumps and recordings.
+#include "engine/compositor.h"
+#include "engine/draw_capture.h"
 #include "engine/image.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +322,48 @@ TEST_F(Runner, WindowShowsFramesUnderXvfb) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("1.017 log tap 1 at 384.00,512.00"), std::string::npos) << r.out;
+}
+
+// A window twice the design size: shots keep the design size, window shots have the window's,
+// composed at that size (the same picture, each design pixel over two by two).
+TEST_F(Runner, WindowShotsAreComposedAtTheWindowSize) {
+    Outcome r = script("wait 0.1\nshot a.png\nwindowshot b.png\n", {"--size", "1536x2048"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    engine::Image a = loadPng(path("a.png")), b = loadPng(path("b.png"));
+    ASSERT_EQ(a.width, 768);
+    ASSERT_EQ(a.height, 1024);
+    ASSERT_EQ(b.width, 1536);
+    ASSERT_EQ(b.height, 2048);
+    for (auto [x, y] : {std::pair{384, 512}, std::pair{384, 1021}, std::pair{10, 10}})
+        EXPECT_EQ(pixel(b, 2 * x + 1, 2 * y + 1), pixel(a, x, y)) << x << "," << y;
+}
+
+// A capture holds the frame's display list: replayed, it gives the shot taken at that moment.
+TEST_F(Runner, CaptureReplaysToTheShot) {
+    Outcome r = script("wait 0.1\nshot a.png\ncapture frames/a\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    engine::Capture capture;
+    std::string error;
+    ASSERT_TRUE(engine::loadCapture(path("frames/a").string(), capture, error)) << error;
+    ASSERT_FALSE(capture.lists.empty());
+    const engine::CapturedList& frame = capture.lists.back();
+    EXPECT_EQ(frame.name, "frame");
+    engine::Image shot = loadPng(path("a.png"));
+    ASSERT_EQ(frame.width, shot.width);
+    ASSERT_EQ(frame.height, shot.height);
+    std::vector<uint8_t> px(size_t(frame.width) * frame.height * 4);
+    engine::executeDrawList(
+        frame.list, engine::Surface{px.data(), frame.width, frame.height, size_t(frame.width) * 4},
+        1);
+    int worst = 0;
+    for (int y = 0; y < shot.height; ++y) // the frame is stored bottom row first
+        for (int x = 0; x < shot.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(
+                    worst,
+                    std::abs(int(px[(size_t(shot.height - 1 - y) * shot.width + x) * 4 + c]) -
+                             int(shot.rgba[(size_t(y) * shot.width + x) * 4 + c])));
+    EXPECT_EQ(worst, 0);
 }
 
 } // namespace

@@ -87,11 +87,13 @@ TEST(Script, ParsesEveryCommand) {
                        "foreground\n"
                        "shot shots/my shot.png\n"
                        "dump tree.txt\n"
-                       "sheet sheet.png";
+                       "sheet sheet.png\n"
+                       "capture frames/spa lather\n"
+                       "windowshot big.png";
     std::vector<Command> cs;
     std::string err;
     ASSERT_TRUE(parseScript(text, "s", cs, err)) << err;
-    ASSERT_EQ(cs.size(), 13u);
+    ASSERT_EQ(cs.size(), 15u);
     EXPECT_EQ(cs[0].kind, CommandKind::Wait);
     EXPECT_EQ(cs[0].frames, 150);
     EXPECT_EQ(cs[0].line, 3);
@@ -111,6 +113,10 @@ TEST(Script, ParsesEveryCommand) {
     EXPECT_EQ(cs[11].kind, CommandKind::Dump);
     EXPECT_EQ(cs[12].kind, CommandKind::Sheet);
     EXPECT_EQ(cs[12].line, 15);
+    EXPECT_EQ(cs[13].kind, CommandKind::Capture);
+    EXPECT_EQ(cs[13].file, "frames/spa lather");
+    EXPECT_EQ(cs[14].kind, CommandKind::WindowShot);
+    EXPECT_EQ(cs[14].file, "big.png");
 }
 
 TEST(Script, BadLinesNameFileAndLine) {
@@ -126,6 +132,7 @@ TEST(Script, BadLinesNameFileAndLine) {
         {"key home", "s:2: 'home' is not 'back'"},
         {"background now", "s:2: background takes no arguments"},
         {"shot", "s:2: shot takes FILE"},
+        {"capture", "s:2: capture takes DIR"},
         {"drag 1 2 3 4", "s:2: drag takes X1 Y1 X2 Y2 S"},
     };
     for (auto [line, expected] : cases) {

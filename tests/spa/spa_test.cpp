@@ -71,6 +71,25 @@ TEST(SpaTables, BoundsCountsAndFixedRows) {
     }
 }
 
+// Walked as the stage machine walks it, the treatment reaches every tool once, in panel order,
+// and ends in the finale.
+TEST(SpaTables, TreatmentReachesEveryToolOnceThenTheFinale) {
+    std::vector<int> reached;
+    int stage = 1;
+    while (stage != kFinaleStage && reached.size() <= kTools.size()) {
+        int tool = 0;
+        while (tool < kToolCount && kTreatment[size_t(tool)].stage != stage) ++tool;
+        ASSERT_LT(tool, kToolCount) << "stage " << stage << " has no tool";
+        for (; tool != kNoTool; tool = kTreatment[size_t(tool)].opens) {
+            EXPECT_EQ(kTreatment[size_t(tool)].stage, stage) << "tool " << tool;
+            reached.push_back(tool);
+            if (kTreatment[size_t(tool)].nextStage != kNoStage)
+                stage = kTreatment[size_t(tool)].nextStage;
+        }
+    }
+    EXPECT_EQ(reached, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
 // --- the play area -----------------------------------------------------------------------------
 
 TEST_F(SpaTest, PlayAreaAsCreated) {

@@ -1,0 +1,55 @@
+// The peer renderer of the benchmarks: a display list drawn with pixman, on pixman's fastest
+// path for the same output.
+//
+// What pixman is given, per command:
+//  - the same bytes labelled PIXMAN_a8r8g8b8 (our RGBA in memory is its BGRA: compositing
+//    treats the channels alike, so only solid colours swap red and blue). Its SSSE3 bilinear
+//    iterator and its transformed-sprite fast paths exist for that format only;
+//  - the source rectangle as an image of its own, so that sampling stops at its edges as ours
+//    does; REPEAT_PAD (clamped edges, as ours) for axis-aligned quads composed over exactly the
+//    pixels whose centres they cover, REPEAT_NONE over the box of rotated ones;
+//  - no transform and no filter for whole-pixel placements (a plain blit), NEAREST when the
+//    transform is a whole-pixel translation, else BILINEAR;
+//  - opacity as a solid alpha mask, a tint (colour unlike its alpha) through a scratch image
+//    (pixman has no per-channel modulate-then-over in one call);
+//  - (one, 1 - src alpha) as OVER, (zero, 1 - src alpha) as OUT_REVERSE, (zero, 1 - src colour)
+//    as OUT_REVERSE of white through the source as a component-alpha mask, (one, one) as ADD.
+//    Other pairs are counted in `unsupported` and skipped.
+// One thread, like ours in the comparisons.
+#pragma once
+
+#if __has_include(<pixman.h>)
+#include "engine/draw_list.h"
+
+#include <pixman.h>
+
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#define NAILSPA_HAVE_PIXMAN 1
+
+class PixmanReplay {
+public:
+    PixmanReplay() = default;
+    PixmanReplay(const PixmanReplay&) = delete;
+    PixmanReplay& operator=(const PixmanReplay&) = delete;
+    ~PixmanReplay();
+
+    // Draws every command of `list` into `pixels` (RGBA8, premultiplied, width * 4 a row).
+    void run(const engine::DrawList& list, uint8_t* pixels, int width, int height);
+
+    int unsupported = 0;
+
+private:
+    using Key = std::tuple<const engine::Texture*, int, int, int, int>;
+    pixman_image_t* source(const engine::Texture* t, int x, int y, int w, int h);
+    pixman_image_t* scratch(int w, int h);
+
+    std::map<Key, pixman_image_t*> sources_;
+    std::vector<uint32_t> scratchPixels_;
+    pixman_image_t* scratch_ = nullptr;
+    int scratchW_ = 0, scratchH_ = 0;
+};
+#endif

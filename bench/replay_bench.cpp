@@ -1,0 +1,142 @@
+// Real frames of the game, replayed by our compositor and by pixman (bench/pixman_replay.h), one
+// thread each, in one alternating loop. The frames are captured from tools/demo.script by the
+// bench_frames target (`make bench` builds it) into build/frames/NAME/. Each frame is drawn at
+// the design size and at twice it (a 2x window: the same list scaled), each render-target list of
+// the frame's last step (the decoration view's cut-out) at its own size. One line per figure:
+//   frame NAME WxH: ours X ms, pixman Y ms, ratio R, mean diff D, max diff M
+// (times are medians; diffs are per channel, 0..255, between the two pictures).
+#include "bench/pixman_replay.h"
+#include "engine/compositor.h"
+#include "engine/draw_capture.h"
+#include "engine/ref.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+// The captures the bench_frames target makes (bench/CMakeLists.txt names the same).
+const char* const kFrames[] = {"spa_lather", "spa_finale", "decoration", "zoom_stickers"};
+constexpr int kRounds = 40;
+constexpr int kWindowScale = 2;
+
+struct Figure {
+    double oursMs = 0, pixmanMs = 0, meanDiff = 0;
+    int maxDiff = 0;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The same list drawn into a window `scale` times the design size.
+DrawList scaled(const DrawList& list, float scale) {
+    DrawList out = list;
+    for (DrawCommand& c : out.commands) c.toTarget = Affine::scale(scale, scale) * c.toTarget;
+    return out;
+}
+
+Figure replay(const DrawList& list, const Texture* initial, int w, int h) {
+    using Clock = std::chrono::steady_clock;
+    const size_t bytes = size_t(w) * h * 4;
+    std::vector<uint8_t> ours(bytes), theirs(bytes);
+    auto start = [&](std::vector<uint8_t>& px) {
+        if (initial)
+            std::memcpy(px.data(), initial->data(), bytes);
+        else
+            std::fill(px.begin(), px.end(), 0);
+    };
+    PixmanReplay pixman;
+    std::vector<double> a, b;
+    for (int i = 0; i < kRounds; ++i) {
+        start(ours);
+        auto t0 = Clock::now();
+        executeDrawList(list, Surface{ours.data(), w, h, size_t(w) * 4}, 1);
+        auto t1 = Clock::now();
+        start(theirs);
+        auto t2 = Clock::now();
+        pixman.run(list, theirs.data(), w, h);
+        auto t3 = Clock::now();
+        benchmark::DoNotOptimize(ours.data());
+        benchmark::DoNotOptimize(theirs.data());
+        a.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        b.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    }
+    Figure f;
+    f.oursMs = median(a), f.pixmanMs = median(b);
+    double sum = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        int d = std::abs(int(ours[i]) - int(theirs[i]));
+        sum += d;
+        f.maxDiff = std::max(f.maxDiff, d);
+    }
+    f.meanDiff = sum / double(bytes);
+    if (pixman.unsupported)
+        std::printf("  (%d commands pixman was not given)\n", pixman.unsupported / kRounds);
+    return f;
+}
+
+void report(benchmark::State& state, const std::string& name, int w, int h, const Figure& f) {
+    std::printf("frame %s %dx%d: ours %.2f ms, pixman %.2f ms, ratio %.2f, mean diff %.3f, "
+                "max diff %d\n",
+                name.c_str(), w, h, f.oursMs, f.pixmanMs, f.oursMs / f.pixmanMs, f.meanDiff,
+                f.maxDiff);
+    std::fflush(stdout);
+    state.counters["ours_ms"] = f.oursMs;
+    state.counters["pixman_ms"] = f.pixmanMs;
+    state.counters["ratio"] = f.oursMs / f.pixmanMs;
+    state.counters["mean_diff"] = f.meanDiff;
+    state.counters["max_diff"] = f.maxDiff;
+}
+
+void BM_ReplayFrame(benchmark::State& state, const std::string& folder, const std::string& name) {
+    Capture capture;
+    std::string error;
+    if (!loadCapture(folder, capture, error)) return state.SkipWithError(error.c_str());
+    for (auto _ : state) {
+        for (const CapturedList& l : capture.lists) {
+            if (l.name == "frame") {
+                for (int scale : {1, kWindowScale}) {
+                    int w = l.width * scale, h = l.height * scale;
+                    DrawList list = scaled(l.list, float(scale));
+                    report(state, name, w, h, replay(list, nullptr, w, h));
+                }
+            } else { // render targets keep their size in any window
+                report(state, name + "." + l.name, l.width, l.height,
+                       replay(l.list, l.initial.get(), l.width, l.height));
+            }
+        }
+    }
+}
+
+[[maybe_unused]] const bool registered = [] {
+#ifdef NAILSPA_HAVE_PIXMAN
+    const std::filesystem::path root = NAILSPA_FRAMES_DIR;
+    for (const char* name : kFrames) {
+        std::string folder = (root / name).string();
+        if (!std::filesystem::exists(root / name / "lists.txt")) {
+            std::printf("frame %s: not captured in %s (the bench_frames target makes it)\n", name,
+                        folder.c_str());
+            continue;
+        }
+        benchmark::RegisterBenchmark(
+            (std::string("BM_ReplayFrame/") + name).c_str(),
+            [folder, n = std::string(name)](benchmark::State& s) { BM_ReplayFrame(s, folder, n); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+#endif
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,46 @@
+// Photo capture, shared by the decoration view and the zoom editor (their CameraClick).
+//
+// takePhoto draws the screen off screen, unsquashed and without its controls, into a W x H
+// render target; saves it as "Image_Save.png" (RGB, no alpha) in the writable directory; hands
+// that path to the host's gallery; and shows the photo upright in a random tilted frame
+// ("Frame_%d.png", 1 to 3) that waits 1 s at the centre, slides off to the right in 1 s and
+// removes itself.
+//
+// While the frame exists it is the screen's overlay (tag kPhotoFrameTag): the screen ignores
+// touches, its back key removes the frame, and its settings panel stays quiet.
+//
+// A save that fails is logged by the engine and otherwise ignored: the host is still called
+// with the path and the frame still flies.
+//
+//     void MainView::CameraClick() {
+//         takePhoto(this, {tapHint, mainPanel}, layoutScale);
+//     }
+#pragma once
+
+#include "engine/math.h"
+#include "game/overlays/confirm_popup.h"
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+namespace engine {
+class Node;
+class Sprite;
+} // namespace engine
+
+constexpr const char* kPhotoFile = "Image_Save.png";
+constexpr int kPhotoFrameTag = kConfirmPopupTag; // one overlay tag: popups and the frame alike
+constexpr int kPhotoFrameZ = 150;
+constexpr int kPhotoFrames = 3; // "Frame_1.png" to "Frame_3.png", all of one size
+
+// writableDirectory() + kPhotoFile.
+std::string photoPath();
+
+// Takes the photo of `screen` (drawn with all its children but `controls`, which are hidden
+// while it is drawn) and adds the flying frame to it; returns the frame. With `layoutScale`
+// the screen is drawn at scale 1 and given `layoutScale` afterwards (the tall-screen squeeze);
+// without it the screen's scale is left alone. The running scene's scale (the banner squeeze)
+// is undone for the drawing and put back exactly as it was.
+engine::Sprite* takePhoto(engine::Node* screen, std::initializer_list<engine::Node*> controls,
+                          std::optional<engine::Vec2> layoutScale);

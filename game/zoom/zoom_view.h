@@ -1,0 +1,173 @@
+// ZoomView: the close-up editor for one nail, a child layer of the decoration view (z 100, tag
+// kZoomViewTag). One large finger on a pillow with the nail built from layers, lowest first:
+//   nailBase (z 0)  the nail shape
+//   paintTexture (z 2)  the canvas the brush paints into
+//   patternSprite (z 3)  the pattern, opacity 0 while none is on
+//   maskTexture (z 5)  background, pillow and finger with a nail-shaped hole: clips 2 and 3
+//   nailTop (z 6)  the gloss, above the mask
+//   stickers (z 10, tags 1000 up)  StikerClass layers, not clipped
+//   mainPanel (z 15)  six categories, four at a time; one item panel of 20 items each
+//   settings panel, legButton (close), applyAllButton (z 100); the apply-to-all popup (z 111)
+//
+// Life cycle: MainView::openZoomEditor creates it, adds it and calls setNailView, which takes the
+// nail's paint, pattern and stickers out of the nail design store. Closing (legButton, the back
+// key, yes on the popup) saves the nail back (SavePhoto), lets the decoration view redraw its
+// nails (MainView::setChangeOnNail) and removes the editor from inside its own handler; the
+// editor keeps itself alive until that handler returns.
+//
+// Categories (currentCategory, 10 while none is open): 0 brush and 1 fine brush choose a colour
+// of `colours` and make touch moves paint; 2 puts a pattern on; 3, 4, 5 add stickers. The item
+// panel of category c shows page p (its tag, 1..5): items 4p - 4 .. 4p - 1.
+//
+// A photo (CameraClick) hides legButton, applyAllButton and mainPanel while it draws; the settings
+// panel hides itself around the call.
+#pragma once
+
+#include "engine/math.h"
+#include "engine/ref.h"
+#include "engine/sprite.h"  // brushDab is held, not only pointed to
+#include "engine/texture.h" // brushTint too
+#include "game/app/screen.h"
+#include "game/overlays/all_nail_confirm_popup.h"
+#include "game/overlays/confirm_popup.h"
+#include "game/overlays/photo_screen.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace engine {
+class RenderTarget;
+class Touch;
+} // namespace engine
+class SettingPanel;
+
+class ZoomView : public Screen<ZoomView>, public AllNailsTarget, public PhotoScreen {
+public:
+    static constexpr ScreenConfig kConfig{.layout = Layout::ShiftOnly,
+                                          .registerWhen = Register::NextFrame,
+                                          .keyListener = true,
+                                          .touchEndLog = TouchEndLog::Counted,
+                                          .backKey = BackKey::GuardedOverlayFirst,
+                                          .guardSeconds = 10.0f,
+                                          .overlayTag = kConfirmPopupTag};
+
+    static constexpr int kCategories = 6;
+    static constexpr int kItems = 20;     // in every category
+    static constexpr int kItemPages = 5;  // of four items each
+    static constexpr int kItemLists = 10; // only the first kCategories are used
+    static constexpr int kNoCategory = 10;
+    static constexpr int kFirstStikerTag = 1000;
+    static constexpr int kStikerZ = 10;
+    static constexpr int kPopupZ = 111;
+    static constexpr float kFineBrushScale = 0.5f;
+    // Where the nail pictures stand (bottom centre), for every shape.
+    static constexpr engine::Vec2 kNailPoint{380, 407};
+
+    // The categories in panel order.
+    enum Category : int { kBrush, kFineBrush, kPattern, kStikers1, kStikers2, kStikers3 };
+
+    // One sticker, as taken from and given back to the decoration view's records.
+    struct SManage {
+        std::string name;
+        engine::Vec2 position;
+        engine::Vec2 scale;
+        float rotation = 0;
+        bool lock = false;
+    };
+
+    using Screen::create;
+    // The decoration view's factory; both values come again with setNailView.
+    static ZoomView* create(int nailIndex, int nailShape);
+
+    ~ZoomView() override;
+    void build();                  // creation after the layout rule (see Screen)
+    void update(float) override {} // never scheduled
+
+    // --- the nail ---------------------------------------------------------------------------
+    // Loads nail `nailIndex` with shape `nailShape` (1..5) from the store; sets _isZoomViewOpen.
+    void setNailView(int nailIndex, int nailShape);
+    // Renders maskTexture: background, pillow and finger, with the nail shape erased from them.
+    void setMask();
+    // Writes the design into the store, for all ten nails or for nailIndex (nail_store.cpp).
+    void SavePhoto(bool allNails);
+
+    // --- panels -----------------------------------------------------------------------------
+    void createMainPanel();
+    void createSubPanel();
+    // Applies item j of currentCategory.
+    void subPanelAction(int j);
+
+    // --- touches and keys -------------------------------------------------------------------
+    bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
+    void onTouchMoved(engine::Touch* touch, engine::Event* event) override;
+    void onTouchEnded(engine::Touch* touch, engine::Event* event) override;
+    void onTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+    engine::Node* backKeyGuard() override;
+    void onBackKey() override;
+    // Yes on the apply-to-all popup: saves for all nails and closes.
+    void ApplyAllNails() override;
+    // Saves (one nail or all), hands the nail back to the decoration view and removes the editor.
+    void closeEditor(bool allNails);
+    // The settings panel's photo button (zoom_view_photo.cpp): ignored within 2 s of the last
+    // one, else the photo of the editor and its flying frame (photo_frame.h).
+    void CameraClick() override;
+    // Dabs of the open colour category from `from` back towards `to` (editor space), one point
+    // apart, in one begin/end and one flush. Nothing for a distance of 1 point or less.
+    void paintStroke(engine::Vec2 from, engine::Vec2 to);
+
+    // Fields, in declaration order (touchPoint, shiftY and endedTouchCount come from ScreenBase).
+    engine::Sprite* background = nullptr;
+    engine::Sprite* pillow = nullptr;
+    engine::Sprite* finger = nullptr;
+    engine::Sprite* nailBase = nullptr;
+    engine::Sprite* nailTop = nullptr;
+    engine::Sprite* patternSprite = nullptr;
+    int nailIndex = 0;
+    engine::RenderTarget* maskTexture = nullptr;
+    engine::Sprite* mainPanel = nullptr;
+    engine::Sprite* mainPrevArrow = nullptr;
+    engine::Sprite* mainNextArrow = nullptr;
+    engine::RefList<engine::Sprite> categoryButtons;
+    int currentCategory = kNoCategory;
+    engine::RefList<engine::Sprite> subPanels;
+    engine::RefList<engine::Sprite> subPrevArrows;
+    engine::RefList<engine::Sprite> subNextArrows;
+    std::array<engine::RefList<engine::Sprite>, kItemLists> itemButtons;
+    std::array<engine::Color3, kItems> colours{};
+    int brushColourIndex = 0;
+    int fineBrushColourIndex = 0;
+    engine::RenderTarget* paintTexture = nullptr;
+    engine::Sprite* legButton = nullptr;
+    engine::Sprite* applyAllButton = nullptr;
+    int nextStikerTag = kFirstStikerTag;
+
+    SettingPanel* settingPanel = nullptr;
+    // The one brush dab, moved and drawn for every point of a stroke; never in the scene.
+    engine::Ptr<engine::Sprite> brushDab;
+    // "brush.png", loaded on the first stroke, and a copy with brushTintColour baked in.
+    engine::Ptr<engine::Texture> brushPicture;
+    engine::Ptr<engine::Texture> brushTint;
+    engine::Color3 brushTintColour;
+
+private:
+    friend class Screen<ZoomView>;
+    ZoomView() = default;
+
+    void tintBrush(engine::Color3 colour);
+    void restorePaint();
+    void restorePattern(int index);
+    void restoreStikers(std::vector<SManage> records);
+    // Panel steps of the touch-began handler; each returns true when it reacted.
+    bool touchCategoryArrows();
+    bool touchCategoryButtons();
+    bool touchItemArrows(int c);
+    bool touchItems(int c);
+    void pageCategories(bool forward);
+    void openSubPanel(int c);
+    void pageItems(int c, bool forward);
+    void takeOffPattern(int j);
+    // The decoration view's pattern index of this nail, when the editor is its child.
+    void storePatternIndex(int index);
+    engine::Vec2 toEditor(engine::Vec2 viewPoint) const;
+};

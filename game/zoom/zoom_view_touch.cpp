@@ -1,0 +1,123 @@
+// The editor's touches in their fixed order (popup guard, apply-all, close, panels), painting
+// with the brush and the fine brush, closing, and the back key.
+#include "game/zoom/zoom_view.h"
+
+#include "engine/input.h"
+#include "engine/render_target.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "game/app/globals.h"
+#include "game/app/helpers.h"
+#include "game/decoration/main_view.h"
+#include "game/overlays/all_nail_confirm_popup.h"
+
+#include <cmath>
+
+using engine::Sprite;
+using engine::Vec2;
+
+namespace {
+constexpr const char* kBrushPicture = "brush.png";
+constexpr float kDabSpacing = 1;   // points between dabs
+constexpr float kMinPaintMove = 1; // a move of this or less paints nothing
+} // namespace
+
+bool ZoomView::onTouchBegan(engine::Touch*, engine::Event*) {
+    // The popup, or a back key's close under way.
+    if (applyAllButton->numberOfRunningActions() > 0 || getChildByTag(kConfirmPopupTag))
+        return true;
+    if (hitTest(applyAllButton)) {
+        TapButton();
+        addChild(AllNailConfirmPopup::create(), kPopupZ, kConfirmPopupTag);
+        return true;
+    }
+    if (hitTest(legButton)) {
+        TapButton();
+        closeEditor(false);
+        return true;
+    }
+    if (touchCategoryArrows() || touchCategoryButtons()) return true;
+    if (currentCategory >= 0 && currentCategory < kCategories)
+        (void)(touchItemArrows(currentCategory) || touchItems(currentCategory));
+    // Painting starts with the first move.
+    return true;
+}
+
+void ZoomView::onTouchMoved(engine::Touch* touch, engine::Event*) {
+    if (currentCategory != kBrush && currentCategory != kFineBrush) return;
+    paintStroke(touchPoint, toEditor(touch->previousLocationInView()));
+}
+
+void ZoomView::paintStroke(Vec2 from, Vec2 to) {
+    if (currentCategory != kBrush && currentCategory != kFineBrush) return;
+    const float d = from.distance(to);
+    if (!(d > kMinPaintMove)) return;
+    if (!brushDab) brushDab = Sprite::create();
+    Sprite* dab = brushDab.get();
+    const bool fine = currentCategory == kFineBrush;
+    dab->setBlendFunc(engine::kBlendNormal);
+    tintBrush(colours[size_t(fine ? fineBrushColourIndex : brushColourIndex)]);
+    dab->setScale(fine ? kFineBrushScale : 1);
+    // Each drawNode queues the dab where it stands then, so one sprite serves the whole stroke.
+    paintTexture->begin();
+    const int n = int(d / kDabSpacing);
+    for (int i = 0; i < n; ++i) {
+        const float t = float(i) * kDabSpacing / d;
+        dab->setPosition(from + (to - from) * t);
+        paintTexture->drawNode(dab);
+    }
+    paintTexture->end();
+    engine::flushRenderer();
+}
+
+// The dab shows the brush picture tinted with `colour`. The tint is baked into a copy of the
+// picture, made again only when the colour changes: a stroke is hundreds of dabs, and the
+// renderer then blends each without modulating it first.
+void ZoomView::tintBrush(engine::Color3 colour) {
+    if (brushTint && brushTintColour == colour) return;
+    if (!brushPicture) brushPicture = engine::TextureCache::instance().addImage(kBrushPicture);
+    const engine::Texture* picture = brushPicture.get();
+    std::vector<uint8_t> texels(picture->data(), picture->data() + picture->byteSize());
+    const uint8_t channel[3] = {colour.r, colour.g, colour.b};
+    for (size_t i = 0; i < texels.size(); ++i)
+        if (i % 4 != 3) texels[i] = uint8_t((texels[i] * unsigned(channel[i % 4]) + 127) / 255);
+    brushTint =
+        engine::Texture::createWithPixels(picture->width(), picture->height(), std::move(texels));
+    brushTintColour = colour;
+    brushDab->setTexture(brushTint.get());
+    brushDab->setColor({255, 255, 255});
+}
+
+// The debug line follows from the screen pattern.
+void ZoomView::onTouchEnded(engine::Touch*, engine::Event*) {
+    // Deleting the only sticker sets the flag and takes away the one sticker that would have
+    // cleared it at this touch's end; the editor sees every touch end.
+    _isStikerOnMove = false;
+}
+
+void ZoomView::onTouchCancelled(engine::Touch* touch, engine::Event* event) {
+    onTouchEnded(touch, event);
+}
+
+// The back key closes an open popup first, without the guard (kConfig); otherwise the 10 s
+// guard on applyAllButton starts and the editor closes at once.
+engine::Node* ZoomView::backKeyGuard() {
+    return applyAllButton;
+}
+
+void ZoomView::onBackKey() {
+    closeEditor(false);
+}
+
+void ZoomView::ApplyAllNails() {
+    closeEditor(true);
+}
+
+void ZoomView::closeEditor(bool allNails) {
+    // The removal below drops the last reference while a handler of this editor (or of its
+    // popup) is still running.
+    engine::Ptr<ZoomView> keep(this);
+    SavePhoto(allNails);
+    if (MainView* view = parentAs<MainView>()) view->setChangeOnNail(allNails);
+    removeFromParent();
+}

@@ -1,0 +1,215 @@
+#include "host/web/web_host.h"
+
+#include "engine/files.h"
+
+#include <emscripten.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+// clang-format off
+EM_JS(void, ns_host_report, (const char* line), {
+    console.error('AppActivity: ' + UTF8ToString(line));
+});
+
+EM_JS(void, ns_host_ad, (), {
+    if (typeof document === 'undefined') return;
+    if (Module['showFullScreenAd']) Module['showFullScreenAd']();
+});
+
+EM_JS(void, ns_host_open_url, (const char* url), {
+    if (typeof window === 'undefined') return;
+    window.open(UTF8ToString(url), '_blank', 'noopener');
+});
+
+// Copies the picture beside the earlier ones (never over one) and offers it as a download.
+EM_JS(void, ns_host_save, (const char* path, const char* gallery, int maxEntries), {
+    const source = UTF8ToString(path);
+    const folder = UTF8ToString(gallery);
+    let bytes;
+    try { bytes = FS.readFile(source); } catch (e) {
+        console.error('AppActivity: saveToGallery ' + source + ' failed: not a file');
+        return;
+    }
+    const dot = source.lastIndexOf('.');
+    const extension = dot > source.lastIndexOf('/') ? source.substring(dot) : "";
+    try { FS.mkdirTree(folder); } catch (e) {}
+    for (let n = 1; n <= maxEntries; ++n) {
+        const name = 'Photo_' + String(n).padStart(5, '0') + extension;
+        const target = folder + '/' + name;
+        try { FS.stat(target); continue; } catch (e) {}
+        FS.writeFile(target, bytes);
+        console.error('AppActivity: saveToGallery ' + source + ' -> ' + target);
+        if (Module['onFileWritten']) Module['onFileWritten'](target);
+        if (typeof document === 'undefined') return;
+        const type = extension === '.png' ? 'image/png' : 'application/octet-stream';
+        const url = URL.createObjectURL(new Blob([bytes], { type: type }));
+        const a = document.createElement('a');
+        a.href = url;
+        a.download = name;
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(() => URL.revokeObjectURL(url), 10000);
+        return;
+    }
+    console.error('AppActivity: saveToGallery ' + source + ' failed: gallery full');
+});
+// clang-format on
+
+#ifndef NAILSPA_ACTIVITY_CLASS
+#error "NAILSPA_ACTIVITY_CLASS names the host class"
+#endif
+
+namespace host {
+namespace {
+
+constexpr int kMaxGalleryEntries = 100000;
+constexpr const char* kGalleryFolder = "Gallery";
+
+enum class Call { Ad, OpenUrl, Save, AdRatio };
+struct Method {
+    const char* name;
+    const char* signature;
+    Call call;
+};
+const Method kMethods[] = {
+    {"ShowFullScreenAd", "()V", Call::Ad},
+    {"openURL", "(Ljava/lang/String;)V", Call::OpenUrl},
+    {"saveToGallery", "(Ljava/lang/String;)V", Call::Save},
+    {"getAdScaleRatio", "()F", Call::AdRatio},
+};
+
+struct _jclass_web {};
+_jclass_web gActivity; // the one class there is
+
+struct State {
+    float adRatio = 1.0f;
+    bool pending = false; // a "Java exception": a lookup that failed
+    std::set<std::unique_ptr<std::string>> strings;
+    JNINativeInterface_ functions{};
+    JNIInvokeInterface_ vmFunctions{};
+    JNIEnv env{};
+    JavaVM vm{};
+};
+State& state() {
+    static State s;
+    return s;
+}
+
+const Method* method(jmethodID id) {
+    for (const Method& m : kMethods)
+        if (reinterpret_cast<jmethodID>(const_cast<Method*>(&m)) == id) return &m;
+    return nullptr;
+}
+const std::string* string(jobject o) {
+    for (const auto& s : state().strings)
+        if (reinterpret_cast<jobject>(s.get()) == o) return s.get();
+    return nullptr;
+}
+
+bool urlIsWeb(const std::string& url) {
+    return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+}
+
+void callVoid(const Method& m, va_list args) {
+    if (m.call == Call::Ad) {
+        ns_host_report("ShowFullScreenAd");
+        ns_host_ad();
+        return;
+    }
+    const std::string* arg = string(va_arg(args, jobject));
+    std::string text = arg ? *arg : "";
+    if (m.call == Call::OpenUrl) {
+        ns_host_report(("openURL " + text).c_str());
+        if (urlIsWeb(text))
+            ns_host_open_url(text.c_str());
+        else
+            ns_host_report(("openURL " + text + " ignored: not a web address").c_str());
+    } else if (m.call == Call::Save) {
+        std::string folder = engine::writableDirectory() + kGalleryFolder;
+        ns_host_save(text.c_str(), folder.c_str(), kMaxGalleryEntries);
+    }
+}
+
+// --- the JNI functions the game and the engine's lookup use ---------------------------------
+
+jint JNICALL getJavaVM(JNIEnv*, JavaVM** vm) {
+    *vm = &state().vm;
+    return JNI_OK;
+}
+jint JNICALL getEnv(JavaVM*, void** env, jint) {
+    *env = &state().env;
+    return JNI_OK;
+}
+jint JNICALL attach(JavaVM*, void** env, void*) {
+    *env = &state().env;
+    return JNI_OK;
+}
+jclass JNICALL findClass(JNIEnv*, const char* name) {
+    if (std::strcmp(name, NAILSPA_ACTIVITY_CLASS) == 0) return reinterpret_cast<jclass>(&gActivity);
+    state().pending = true;
+    return nullptr;
+}
+jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass cls, const char* name, const char* sig) {
+    if (cls == reinterpret_cast<jclass>(&gActivity))
+        for (const Method& m : kMethods)
+            if (std::strcmp(m.name, name) == 0 && std::strcmp(m.signature, sig) == 0)
+                return reinterpret_cast<jmethodID>(const_cast<Method*>(&m));
+    state().pending = true;
+    return nullptr;
+}
+jboolean JNICALL exceptionCheck(JNIEnv*) {
+    return state().pending ? JNI_TRUE : JNI_FALSE;
+}
+void JNICALL exceptionClear(JNIEnv*) {
+    state().pending = false;
+}
+void JNICALL deleteLocalRef(JNIEnv*, jobject o) {
+    auto& all = state().strings;
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (reinterpret_cast<jobject>(it->get()) == o) {
+            all.erase(it);
+            return;
+        }
+}
+jstring JNICALL newStringUTF(JNIEnv*, const char* utf) {
+    auto s = std::make_unique<std::string>(utf ? utf : "");
+    auto* ref = reinterpret_cast<jstring>(s.get());
+    state().strings.insert(std::move(s));
+    return ref;
+}
+void JNICALL callStaticVoidMethodV(JNIEnv*, jclass, jmethodID id, va_list args) {
+    if (const Method* m = method(id); m && m->signature[std::strlen(m->signature) - 1] == 'V')
+        callVoid(*m, args);
+}
+jfloat JNICALL callStaticFloatMethodV(JNIEnv*, jclass, jmethodID id, va_list) {
+    const Method* m = method(id);
+    return m && m->call == Call::AdRatio ? state().adRatio : 0.0f;
+}
+
+} // namespace
+
+JNIEnv* startWebHost(float adRatio) {
+    State& s = state();
+    s.adRatio = adRatio;
+    s.functions.GetJavaVM = getJavaVM;
+    s.functions.FindClass = findClass;
+    s.functions.GetStaticMethodID = getStaticMethodID;
+    s.functions.ExceptionCheck = exceptionCheck;
+    s.functions.ExceptionClear = exceptionClear;
+    s.functions.DeleteLocalRef = deleteLocalRef;
+    s.functions.NewStringUTF = newStringUTF;
+    s.functions.CallStaticVoidMethodV = callStaticVoidMethodV;
+    s.functions.CallStaticFloatMethodV = callStaticFloatMethodV;
+    s.vmFunctions.GetEnv = getEnv;
+    s.vmFunctions.AttachCurrentThread = attach;
+    s.env.functions = &s.functions;
+    s.vm.functions = &s.vmFunctions;
+    return &s.env;
+}
+
+} // namespace host
