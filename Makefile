@@ -18,7 +18,13 @@ define release_build
 	cmake --build $(BUILD) -j$(JOBS)
 endef
 
-.PHONY: build play test bench
+# Fuzzing: each harness of tests/fuzz for FUZZ_SECONDS, seeded from its corpus in the repository;
+# new inputs collect in $(FUZZ_BUILD)/corpus/NAME, crashes in $(FUZZ_BUILD)/findings/NAME.
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZERS := script options settings particles picture
+
+.PHONY: build play test bench fuzz
 
 build:
 	$(deps)
@@ -77,3 +83,21 @@ web-build:
 WEB_HOST ?= 127.0.0.1
 web-serve: web
 	node tools/web/serve.mjs $(WEB_BUILD)/site --port $(WEB_PORT) --host $(WEB_HOST)
+
+fuzz:
+	bash tools/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNAILSPA_SANITIZE=ON \
+	    -DNAILSPA_FUZZ=ON -DNAILSPA_BENCH=OFF \
+	    -DCMAKE_CXX_FLAGS_DEBUG="$(SAN_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(SAN_FLAGS)"
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers
+	@for f in $(FUZZERS); do \
+	    mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/findings/$$f; \
+	    echo "fuzz: $$f for $(FUZZ_SECONDS) s (log: $(FUZZ_BUILD)/fuzz_$$f.log)"; \
+	    $(SAN_ENV) $(FUZZ_BUILD)/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        -artifact_prefix=$(FUZZ_BUILD)/findings/$$f/ \
+	        $(FUZZ_BUILD)/corpus/$$f tests/fuzz/corpus/$$f > $(FUZZ_BUILD)/fuzz_$$f.log 2>&1; \
+	    grep -E "^(#[0-9]+ *DONE|stat::number_of_executed_units|SUMMARY|fuzz )" \
+	        $(FUZZ_BUILD)/fuzz_$$f.log; \
+	    test -z "$$(ls -A $(FUZZ_BUILD)/findings/$$f)" || { echo "fuzz: $$f found failing inputs:" \
+	        $(FUZZ_BUILD)/findings/$$f/*; exit 1; }; \
+	done

@@ -24,6 +24,11 @@ packages=(
     emscripten node-acorn chromium
 )
 
+# `install-deps.sh fuzz`: also clang and its libFuzzer runtime, for `make fuzz` only.
+if [[ "${1:-}" == "fuzz" ]]; then
+    packages+=(clang libclang-rt-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

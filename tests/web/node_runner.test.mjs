@@ -63,7 +63,8 @@ for (const script of options.scripts) {
       const a = fs.readFileSync(path.join(work, 'native', f));
       const b = fs.readFileSync(path.join(work, 'wasm', f));
       if (f.endsWith('.dump')) {
-        assert.ok(a.equals(b), `${f} differs`);
+        // Pictures from the writable folder are named by its path: both runs use the same one.
+        assert.equal(b.toString('utf8'), a.toString('utf8'), `${f} differs`);
         continue;
       }
       const c = comparePixels(decodePng(a), decodePng(b));
