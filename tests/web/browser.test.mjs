@@ -2,9 +2,9 @@
 // site's own server: the title by touch, the back key's advertisement card and exit popup, PLAY,
 // the spa with a tool dragged by one finger (pixels under the finger change as in the native
 // shot of that moment), Web Audio running with sound in its analyser, the spa's next button and
-// a nail into the zoom editor, the portrait canvas in a
-// landscape viewport, and a reload with the server stopped (the service worker's cache) that
-// still has the files written in the first visit (IndexedDB).
+// a nail into the zoom editor and its photo as a download, the browser's back and the game's
+// end, the portrait canvas in a landscape viewport, and a reload with the server stopped (the
+// service worker's cache) that still has the files written in the first visit (IndexedDB).
 // Prints the page's own figures: frames a second, work per frame, first frame.
 //
 //   node browser.test.mjs --site DIR --native NAILSPA --assets DIR --work DIR [--chromium PATH]
@@ -299,6 +299,27 @@ test('the spa\'s next button leads to the decoration view, a nail to the zoom ed
   console.log(`# zoom editor: ${was.toFixed(1)} -> ${now.toFixed(1)} levels from the native shot`);
   assert.ok(now < CLOSER_BY * was, 'the tapped nail opens the zoom editor');
   await figures('zoom editor');
+});
+
+test('the browser\'s back is the back key; YES in the exit popup ends the game', async () => {
+  const { page: p } = await openPage(address, { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1,
+                                                hasTouch: true, isMobile: true });
+  const previous = page;
+  page = p;
+  await waitGameTime(TITLE_LISTENS);
+  await page.evaluate(() => history.back()); // first back: the advertisement card
+  await page.waitForSelector('#card:not([hidden])', { timeout: 5000 });
+  await page.click('#card-close');
+  // The page's history entry comes back with the next touch: two backs in a row leave the page.
+  await tap(view(384, 300));
+  await sleep(BACK_PAUSE);
+  await page.evaluate(() => history.back()); // second back: the exit popup
+  await sleep(BACK_PAUSE);
+  await tap(view(494, 441)); // "Yes"
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 5000 });
+  assert.equal(await page.evaluate(() => nailspa.ended), true);
+  await page.close();
+  page = previous;
 });
 
 test('a landscape viewport shows the largest portrait canvas, centred', async () => {
