@@ -150,6 +150,8 @@ async function openPage(url, viewport) {
 }
 
 before(async () => {
+  if (!fs.existsSync(path.join(options.site, 'index.html')))
+    throw new Error(`no site at ${options.site}: build it with make web`);
   if (!fs.existsSync(options.chromium))
     throw new Error(`no Chromium at ${options.chromium}: install Debian's chromium ` +
                     '(tools/install-deps.sh does); this test does not pass without a browser');
