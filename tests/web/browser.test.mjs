@@ -338,6 +338,10 @@ test('a landscape viewport shows the largest portrait canvas, centred', async ()
   assert.ok(box.width < box.height, `portrait (${box.width} x ${box.height})`);
   assert.ok(Math.abs(box.left + box.width / 2 - 640) <= 1, 'centred');
   assert.deepEqual(box.pixels, [Math.round(box.width * 2), 1440], 'HiDPI window pixels');
+  await sleep(FIGURE_SECONDS);
+  const f = await p.evaluate(() => ({ fps: nailspa.fps, work: nailspa.frameWorkMs }));
+  console.log(`# title at ${box.pixels.join(' x ')}: ${f.fps.toFixed(0)} fps, ` +
+              `${f.work.toFixed(1)} ms of work a frame`);
   await p.close();
 });
 
