@@ -16,6 +16,8 @@
 #include "game/zoom/stiker_class.h"
 #include "game/zoom/zoom_view.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -64,6 +66,49 @@ private:
     bool failed_ = false;
 };
 
+// A sprite, on the canvas's pixel grid, opaque on every pixel the unscaled, unturned `nail`
+// touches and clear elsewhere. Keeping the paint under it whole (not faded by the outline's soft
+// edge, nor by the filtering of a nail that stands half a pixel off the grid) lets a nail go
+// through the store any number of times unchanged; the editor's mask covers that edge as before.
+engine::Sprite* footprintOf(const engine::Sprite& nail) {
+    const engine::Texture& picture = *nail.texture();
+    const engine::Size size = nail.contentSize();
+    const engine::Vec2 origin = nail.position() - nail.anchorPoint().scaled(size.toVec2());
+    const int x0 = int(std::floor(origin.x)), y0 = int(std::floor(origin.y));
+    const int w = int(std::ceil(origin.x + size.width)) - x0;
+    const int h = int(std::ceil(origin.y + size.height)) - y0;
+    // Texel columns (rows, counted from the bottom) that pixel p of [0, n) overlaps.
+    auto overlap = [](int p, float from, int texels, int& t0, int& t1) {
+        t0 = std::max(0, int(std::floor(float(p) - from)));
+        t1 = std::min(texels, int(std::ceil(float(p) + 1 - from)));
+    };
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4, 0);
+    for (int y = 0; y < h; ++y) {
+        int r0, r1;
+        overlap(y, origin.y - float(y0), picture.height(), r0, r1);
+        for (int x = 0; x < w; ++x) {
+            int c0, c1;
+            overlap(x, origin.x - float(x0), picture.width(), c0, c1);
+            bool covered = false;
+            for (int r = r0; r < r1 && !covered; ++r) // texel rows are stored top first
+                for (int c = c0; c < c1 && !covered; ++c)
+                    covered =
+                        picture.data()[(size_t(picture.height() - 1 - r) * size_t(picture.width()) +
+                                        size_t(c)) *
+                                           4 +
+                                       3] != 0;
+            if (covered)
+                std::fill_n(&pixels[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4], 4,
+                            uint8_t(255));
+        }
+    }
+    engine::Sprite* footprint = engine::Sprite::createWithTexture(
+        engine::Texture::createWithPixels(w, h, std::move(pixels)));
+    footprint->setAnchorPoint({0, 0});
+    footprint->setPosition(float(x0), float(y0));
+    return footprint;
+}
+
 // A new transparent W x H target holding `draw`'s nodes, rendered.
 template <class Draw> engine::Ptr<engine::RenderTarget> renderDesign(Draw draw) {
     const engine::Size d = designSize();
@@ -110,10 +155,7 @@ void ZoomView::SavePhoto(bool allNails) {
     // The paint only where the nail is, as the editor's mask shows it: shrunk onto the hand,
     // paint beside the nail would show through the neighbouring nail's hole.
     writer.write(*renderDesign([&](engine::RenderTarget& t) {
-        engine::Sprite* nail = engine::Sprite::createWithTexture(nailBase->texture());
-        nail->setPosition(nailBase->position());
-        nail->setAnchorPoint(nailBase->anchorPoint());
-        t.drawNode(nail);
+        t.drawNode(footprintOf(*nailBase));
         const engine::BlendFunc own = paintTexture->blendFunc();
         paintTexture->setBlendFunc(kKeepWhereDrawn);
         t.drawNode(paintTexture);
