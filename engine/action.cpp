@@ -5,16 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace engine {
 
 namespace {
 constexpr double kBackOvershoot = 1.70158;
-
-template <class T> T* autoreleased(T* t) {
-    t->autorelease();
-    return t;
-}
 
 double lerp(double a, double b, double t) {
     return a + (b - a) * t;
@@ -56,7 +52,7 @@ bool Action::isDone() const {
 }
 
 Delay* Delay::create(float seconds) {
-    return autoreleased(new Delay(seconds));
+    return autoreleased(new (std::nothrow) Delay(seconds));
 }
 
 // --- sequence -----------------------------------------------------------------------------
@@ -83,7 +79,7 @@ Sequence* Sequence::create(std::initializer_list<Action*> actions) {
     return create(std::vector<Action*>(actions));
 }
 Sequence* Sequence::create(const std::vector<Action*>& actions) {
-    return autoreleased(new Sequence(actions));
+    return autoreleased(new (std::nothrow) Sequence(actions));
 }
 
 void Sequence::start(Node* target) {
@@ -135,7 +131,7 @@ Parallel* Parallel::create(std::initializer_list<Action*> actions) {
     return create(std::vector<Action*>(actions));
 }
 Parallel* Parallel::create(const std::vector<Action*>& actions) {
-    return autoreleased(new Parallel(actions));
+    return autoreleased(new (std::nothrow) Parallel(actions));
 }
 
 void Parallel::start(Node* target) {
@@ -178,7 +174,7 @@ Repeat::Repeat(Action* action, uint32_t times)
 }
 
 Repeat* Repeat::create(Action* action, uint32_t times) {
-    return autoreleased(new Repeat(action, times));
+    return autoreleased(new (std::nothrow) Repeat(action, times));
 }
 
 void Repeat::start(Node* target) {
@@ -212,7 +208,7 @@ void Repeat::update(double t) {
 RepeatForever::RepeatForever(Action* action) : Action(0), inner_(action) {}
 
 RepeatForever* RepeatForever::create(Action* action) {
-    return autoreleased(new RepeatForever(action));
+    return autoreleased(new (std::nothrow) RepeatForever(action));
 }
 
 void RepeatForever::start(Node* target) {
@@ -252,10 +248,10 @@ void RepeatForever::update(double) {}
 EaseBackIn::EaseBackIn(Action* action) : Action(action ? action->duration() : 0), inner_(action) {}
 
 EaseBackIn* EaseBackIn::create(Action* action) {
-    return autoreleased(new EaseBackIn(action));
+    return autoreleased(new (std::nothrow) EaseBackIn(action));
 }
 EaseBackOut* EaseBackOut::create(Action* action) {
-    return autoreleased(new EaseBackOut(action));
+    return autoreleased(new (std::nothrow) EaseBackOut(action));
 }
 
 double EaseBackIn::ease(double t) {
@@ -291,7 +287,7 @@ void EaseBackOut::update(double t) {
 
 MoveTo::MoveTo(float seconds, Vec2 to) : Action(seconds), to_(to) {}
 MoveTo* MoveTo::create(float seconds, Vec2 to) {
-    return autoreleased(new MoveTo(seconds, to));
+    return autoreleased(new (std::nothrow) MoveTo(seconds, to));
 }
 void MoveTo::start(Node* target) {
     Action::start(target);
@@ -305,7 +301,7 @@ void MoveTo::update(double t) {
 
 MoveBy::MoveBy(float seconds, Vec2 delta) : Action(seconds), delta_(delta) {}
 MoveBy* MoveBy::create(float seconds, Vec2 delta) {
-    return autoreleased(new MoveBy(seconds, delta));
+    return autoreleased(new (std::nothrow) MoveBy(seconds, delta));
 }
 void MoveBy::start(Node* target) {
     Action::start(target);
@@ -324,7 +320,7 @@ void MoveBy::update(double t) {
 JumpTo::JumpTo(float seconds, Vec2 to, float height, int jumps)
     : Action(seconds), to_(to), height_(height), jumps_(std::max(jumps, 0)) {}
 JumpTo* JumpTo::create(float seconds, Vec2 to, float height, int jumps) {
-    return autoreleased(new JumpTo(seconds, to, height, jumps));
+    return autoreleased(new (std::nothrow) JumpTo(seconds, to, height, jumps));
 }
 void JumpTo::start(Node* target) {
     Action::start(target);
@@ -340,10 +336,10 @@ void JumpTo::update(double t) {
 
 ScaleTo::ScaleTo(float seconds, float sx, float sy) : Action(seconds), toX_(sx), toY_(sy) {}
 ScaleTo* ScaleTo::create(float seconds, float scale) {
-    return autoreleased(new ScaleTo(seconds, scale, scale));
+    return autoreleased(new (std::nothrow) ScaleTo(seconds, scale, scale));
 }
 ScaleTo* ScaleTo::create(float seconds, float sx, float sy) {
-    return autoreleased(new ScaleTo(seconds, sx, sy));
+    return autoreleased(new (std::nothrow) ScaleTo(seconds, sx, sy));
 }
 void ScaleTo::start(Node* target) {
     Action::start(target);
@@ -358,7 +354,7 @@ void ScaleTo::update(double t) {
 
 RotateTo::RotateTo(float seconds, float degrees) : Action(seconds), to_(degrees) {}
 RotateTo* RotateTo::create(float seconds, float degrees) {
-    return autoreleased(new RotateTo(seconds, degrees));
+    return autoreleased(new (std::nothrow) RotateTo(seconds, degrees));
 }
 void RotateTo::start(Node* target) {
     Action::start(target);
@@ -374,7 +370,7 @@ void RotateTo::update(double t) {
 
 FadeTo::FadeTo(float seconds, uint8_t opacity) : Action(seconds), to_(opacity) {}
 FadeTo* FadeTo::create(float seconds, uint8_t opacity) {
-    return autoreleased(new FadeTo(seconds, opacity));
+    return autoreleased(new (std::nothrow) FadeTo(seconds, opacity));
 }
 void FadeTo::start(Node* target) {
     Action::start(target);
@@ -386,7 +382,7 @@ void FadeTo::update(double t) {
 
 TintTo::TintTo(float seconds, Color3 color) : Action(seconds), to_(color) {}
 TintTo* TintTo::create(float seconds, Color3 color) {
-    return autoreleased(new TintTo(seconds, color));
+    return autoreleased(new (std::nothrow) TintTo(seconds, color));
 }
 void TintTo::start(Node* target) {
     Action::start(target);
@@ -405,7 +401,8 @@ FrameAnimation::FrameAnimation(const std::vector<Ref*>& frames, float delayPerFr
 }
 FrameAnimation* FrameAnimation::create(const std::vector<Ref*>& frames, float delayPerFrame,
                                        bool restoreOriginalFrame) {
-    return autoreleased(new FrameAnimation(frames, delayPerFrame, restoreOriginalFrame));
+    return autoreleased(new (std::nothrow)
+                            FrameAnimation(frames, delayPerFrame, restoreOriginalFrame));
 }
 void FrameAnimation::start(Node* target) {
     Action::start(target);
@@ -430,20 +427,20 @@ void FrameAnimation::update(double t) {
 // --- instant ------------------------------------------------------------------------------
 
 Place* Place::create(Vec2 position) {
-    return autoreleased(new Place(position));
+    return autoreleased(new (std::nothrow) Place(position));
 }
 void Place::update(double) {
     if (target_) target_->setPosition(position_);
 }
 
 CallBack* CallBack::create(std::function<void()> fn) {
-    auto* a = new CallBack;
-    a->fn_ = std::move(fn);
+    auto* a = new (std::nothrow) CallBack;
+    if (a) a->fn_ = std::move(fn);
     return autoreleased(a);
 }
 CallBack* CallBack::createWithNode(std::function<void(Node*)> fn) {
-    auto* a = new CallBack;
-    a->fnNode_ = std::move(fn);
+    auto* a = new (std::nothrow) CallBack;
+    if (a) a->fnNode_ = std::move(fn);
     return autoreleased(a);
 }
 void CallBack::start(Node* target) {
@@ -460,7 +457,7 @@ void CallBack::update(double) {
 }
 
 RemoveSelf* RemoveSelf::create(bool cleanup) {
-    return autoreleased(new RemoveSelf(cleanup));
+    return autoreleased(new (std::nothrow) RemoveSelf(cleanup));
 }
 void RemoveSelf::update(double) {
     if (target_) target_->removeFromParent(cleanup_);

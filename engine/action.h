@@ -4,9 +4,9 @@
 // Instant actions (place, call-back, remove-self) and actions of duration 0 finish on their
 // first step. Start values (position, scale, ...) are taken when the action starts on its node:
 // at runAction() for a top-level action, when reached for a part of a sequence. Durations that
-// are negative or not finite count as 0. Factories return autoreleased actions; composites
-// retain their parts. An action object runs on one node at a time and is not reusable after it
-// finished (create a new one).
+// are negative or not finite count as 0. Factories return autoreleased actions, or nullptr when
+// the allocation fails (ref.h); composites retain their parts and skip null ones. An action
+// object runs on one node at a time and is not reusable after it finished (create a new one).
 #pragma once
 
 #include "engine/math.h"

@@ -3,6 +3,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/math.h"
+#include "engine/sound_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,8 +52,17 @@ void notifyVolume() {
 
 // --- RecordingAudio ---------------------------------------------------------------------------
 
-bool RecordingAudio::playMusic(const std::string& name, const std::string&, bool loop,
+bool RecordingAudio::decodes(const char* what, const std::string& name,
+                             const std::string& path) const {
+    std::string error;
+    if (!decodeCheck_ || soundDecodes(path, error)) return true;
+    audioLog(std::string("cannot decode ") + what + " " + name + ": " + error);
+    return false;
+}
+
+bool RecordingAudio::playMusic(const std::string& name, const std::string& path, bool loop,
                                float volume) {
+    if (!decodes("music", name, path)) return false;
     music_ = name;
     musicLoop_ = loop;
     musicPaused_ = false;
@@ -82,8 +92,9 @@ void RecordingAudio::setMusicVolume(float volume) {
     events_.push_back({Kind::MusicVolume, "", false, 1, 0, 1, volume, 0});
 }
 
-EffectId RecordingAudio::playEffect(const std::string& name, const std::string&, bool loop,
+EffectId RecordingAudio::playEffect(const std::string& name, const std::string& path, bool loop,
                                     float pitch, float pan, float gain, float effectsVolume) {
+    if (!decodes("effect", name, path)) return 0;
     EffectId id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
     effectsVolume_ = effectsVolume;

@@ -61,6 +61,10 @@ public:
         EffectId id = 0;  // Effect, StopEffect
     };
 
+    // When on, each file is decoded once (engine/sound_check.h) and one that does not decode is
+    // logged and refused as a real back end would; off by default (tests use stand-in files).
+    void setDecodeCheck(bool on) { decodeCheck_ = on; }
+
     const std::vector<Event>& events() const { return events_; }
     void clearEvents() { events_.clear(); }
     const std::string& currentMusic() const { return music_; } // "" when none
@@ -85,6 +89,9 @@ public:
     void setEffectsVolume(float volume) override;
 
 private:
+    bool decodes(const char* what, const std::string& name, const std::string& path) const;
+
+    bool decodeCheck_ = false;
     std::vector<Event> events_;
     std::string music_;
     bool musicLoop_ = false, musicPaused_ = false;

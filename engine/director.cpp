@@ -1,5 +1,6 @@
 #include "engine/director.h"
 
+#include "engine/check.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/observer.h"
@@ -12,9 +13,8 @@ namespace engine {
 // --- view -------------------------------------------------------------------------------------
 
 View* View::create(const std::string& name) {
-    auto* v = new View;
-    v->name_ = name;
-    v->autorelease();
+    View* v = autoreleased(new (std::nothrow) View);
+    if (v) v->name_ = name;
     return v;
 }
 
@@ -54,8 +54,22 @@ Vec2 Director::designToView(Vec2 p) const {
     return {p.x * window_.width / dw, (d.height - p.y) * window_.height / dh};
 }
 
+namespace {
+// A scene by its class and that of its first child, the screen it holds: "Scene(HandSpa)".
+std::string sceneName(const Scene& scene) {
+    const auto& children = scene.children();
+    if (children.empty()) return typeName(scene);
+    return typeName(scene) + "(" + typeName(*children.front()) + ")";
+}
+} // namespace
+
 void Director::runScene(Scene* scene) {
-    if (!scene || running_ || ended_) return;
+    if (!scene || ended_) return;
+    if (ENGINE_MISUSE(running_,
+                      "cannot run scene %s: scene %s is already running; use replaceScene() "
+                      "to change scenes",
+                      sceneName(*scene).c_str(), sceneName(*running_).c_str()))
+        return;
     running_ = scene;
     if (auto& hook = observer().sceneRun) hook(scene);
     scene->onEnter();
@@ -144,6 +158,7 @@ void Director::reset() {
     ended_ = false;
     projection_ = Projection::TwoD;
     displayStats_ = false;
+    resetMisuseChecks();
 }
 
 void Director::queueTouch(TouchPhase phase, int id, Vec2 viewLocation) {

@@ -70,7 +70,7 @@ public:
     static Director& instance();
 
     // --- scenes -------------------------------------------------------------------------------
-    // Runs the first scene (ignored when one runs already: use replaceScene).
+    // Runs the first scene. A second one is a misuse (engine/check.h): use replaceScene.
     void runScene(Scene* scene);
     // fadeSeconds <= 0 (or not finite) replaces without a transition.
     void replaceScene(Scene* scene, float fadeSeconds = 0);

@@ -1,10 +1,12 @@
 #include "engine/input.h"
 
 #include "engine/director.h"
+#include "engine/log.h"
 #include "engine/node.h"
 #include "engine/observer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace engine {
@@ -20,15 +22,11 @@ Vec2 Touch::startLocation() const {
 }
 
 TouchListener* TouchListener::create() {
-    auto* l = new TouchListener;
-    l->autorelease();
-    return l;
+    return autoreleased(new (std::nothrow) TouchListener);
 }
 
 KeyListener* KeyListener::create() {
-    auto* l = new KeyListener;
-    l->autorelease();
-    return l;
+    return autoreleased(new (std::nothrow) KeyListener);
 }
 
 EventDispatcher& EventDispatcher::instance() {
@@ -134,6 +132,19 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewLocation)
     if (!accepts()) return; // dropped, not queued
     auto active = std::find_if(touches_.begin(), touches_.end(),
                                [&](const ActiveTouch& t) { return t.touch->id() == id; });
+    auto onScreen = [](float v) { return std::fabs(v) <= kMaxTouchCoordinate; }; // false for NaN
+    if (!onScreen(viewLocation.x) || !onScreen(viewLocation.y)) {
+        bool ends = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+        bool tracked = active != touches_.end();
+        // One line when a touch begins off screen, at its first move off screen and at its end.
+        if (phase == TouchPhase::Began || (tracked && (ends || !active->offScreenLogged)))
+            logf("input", "touch %d at (%g, %g) is off any screen: %s", id,
+                 static_cast<double>(viewLocation.x), static_cast<double>(viewLocation.y),
+                 ends ? "ended at its last location" : "dropped");
+        if (tracked) active->offScreenLogged = true;
+        if (!ends || !tracked) return;
+        viewLocation = active->touch->location_;
+    }
     Event event;
     event.type_ = Event::Type::Touch;
 

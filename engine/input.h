@@ -97,6 +97,12 @@ public:
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
+// Touch locations come from outside (a screen, a script). Farther than this from the view's
+// origin, or not finite, a location is no place on any screen: such a touch never begins, such
+// a move is dropped, and such an end or cancel is delivered at the touch's last location, with a
+// log line for the first and the last of them. (Windows are at most 16384 pixels a side.)
+constexpr float kMaxTouchCoordinate = 1 << 20;
+
 class EventDispatcher {
 public:
     static EventDispatcher& instance();
@@ -127,6 +133,7 @@ private:
     struct ActiveTouch {
         Ptr<Touch> touch;
         std::vector<Ptr<TouchListener>> claimers;
+        bool offScreenLogged = false; // a location of this touch was dropped and logged
     };
     template <class L> std::vector<Ptr<L>> frontToBack();
 

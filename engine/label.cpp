@@ -265,14 +265,14 @@ void removeUnusedTextTextures() {
 
 Label* Label::create(const std::string& text, const std::string& fontFile, float fontSize,
                      TextLayout layout) {
-    Label* l = new Label();
+    Label* l = initialised(new (std::nothrow) Label());
+    if (!l) return nullptr;
     l->anchor_ = {0.5f, 0.5f};
     l->text_ = text;
     l->fontFile_ = fontFile;
     l->fontSize_ = fontSize;
     l->layout_ = layout;
     l->refresh();
-    l->autorelease();
     return l;
 }
 

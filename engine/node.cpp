@@ -1,6 +1,7 @@
 #include "engine/node.h"
 
 #include "engine/action.h"
+#include "engine/check.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -56,10 +57,12 @@ void Node::addChild(Node* child, int zOrder, int tag) {
         log("engine", "addChild: null child ignored");
         return;
     }
-    if (child->parent_) {
-        log("engine", "addChild: child already has a parent; ignored");
+    if (ENGINE_MISUSE(child->parent_,
+                      "cannot add child %s to %s: it already has parent %s; call "
+                      "removeFromParent() on it first",
+                      typeName(*child).c_str(), typeName(*this).c_str(),
+                      typeName(*child->parent_).c_str()))
         return;
-    }
     child->retain();
     child->parent_ = this;
     child->zOrder_ = zOrder;

@@ -49,7 +49,8 @@ public:
     void addChild(Node* child, int zOrder);
     void addChild(Node* child, int zOrder, int tag);
     Node* getChildByTag(int tag) const; // first child with the tag, or nullptr
-    // Adding a null child or one that already has a parent does nothing (one log line).
+    // Adding a null child does nothing (one log line); adding one that already has a parent is
+    // a misuse (engine/check.h) and does nothing.
     // Removal of a node that is not a child does nothing. cleanup stops actions, timers and
     // input listeners of the whole subtree.
     void removeChild(Node* child, bool cleanup = true);
@@ -128,8 +129,8 @@ public:
     // --- actions ----------------------------------------------------------------------------
     // Starts the action on this node (it takes its start values now) and returns it. The node
     // holds the action until it finishes or is stopped. An action object runs on one node at a
-    // time; running one that already runs does nothing. Actions step only while the node is
-    // running and the director is not paused.
+    // time; running one that already runs is a misuse (engine/check.h) and does nothing.
+    // Actions step only while the node is running and the director is not paused.
     Action* runAction(Action* action);
     void stopAllActions(); // no-op when there are none
     void stopAction(Action* action);
@@ -215,15 +216,17 @@ public:
     Scene() = default;
 };
 
-// Creates T with `new (std::nothrow)`, runs init(), autoreleases; nullptr on failure.
-template <class T, class... Args> T* createNode(Args&&... args) {
-    T* t = new (std::nothrow) T(std::forward<Args>(args)...);
-    if (t && t->init()) {
-        t->autorelease();
-        return t;
-    }
+// The last step of every node factory: `t` comes from `new (std::nothrow)`; runs init() and
+// autoreleases it, or deletes it and gives nullptr when the allocation or init() failed.
+template <class T> T* initialised(T* t) {
+    if (t && t->init()) return autoreleased(t);
     delete t;
     return nullptr;
+}
+
+// Creates T from args with `new (std::nothrow)`, runs init(), autoreleases; nullptr on failure.
+template <class T, class... Args> T* createNode(Args&&... args) {
+    return initialised(new (std::nothrow) T(std::forward<Args>(args)...));
 }
 
 } // namespace engine

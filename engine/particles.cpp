@@ -405,11 +405,11 @@ ParticleSystem::ParticleSystem() {
 }
 
 ParticleSystem* ParticleSystem::createWithConfig(ParticleConfig config, Texture* texture) {
-    ParticleSystem* s = new ParticleSystem();
+    ParticleSystem* s = initialised(new (std::nothrow) ParticleSystem());
+    if (!s) return nullptr;
     s->emitter_ = ParticleEmitter(std::move(config));
     s->texture_ = texture;
     s->scheduleUpdate();
-    s->autorelease();
     return s;
 }
 

@@ -8,6 +8,8 @@
 //  - Plain `T*` fields are non-owning references: valid while something else holds the object.
 #pragma once
 
+#include "engine/check.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +57,14 @@ inline Ref* Ref::autorelease() {
     return this;
 }
 
+// The one creation path. Every factory makes its object with `new (std::nothrow)` and hands it
+// over here (nodes go through initialised() in node.h, which runs init() first): the object is
+// autoreleased, and a failed allocation gives nullptr, so a caller's null check means something.
+template <class T> T* autoreleased(T* t) {
+    if (t) t->autorelease();
+    return t;
+}
+
 // Owning smart pointer: retains on copy/assign, releases on reset/destruction.
 template <class T> class Ptr {
 public:
@@ -91,7 +101,8 @@ private:
     T* p_ = nullptr;
 };
 
-// A list that retains its members (the game's "reference-counted lists" of sprites).
+// A list that retains its members (the game's "reference-counted lists" of sprites). Pushing
+// nullptr is a misuse (engine/check.h) and adds nothing.
 template <class T> class RefList {
 public:
     RefList() = default;
@@ -106,7 +117,11 @@ public:
     ~RefList() { clear(); }
 
     void pushBack(T* t) {
-        if (!t) return;
+        if (ENGINE_MISUSE(!t,
+                          "cannot push nullptr onto a RefList<%s>: it holds objects only; check "
+                          "the result of the factory before adding it",
+                          typeName(typeid(T)).c_str()))
+            return;
         t->retain();
         items_.push_back(t);
     }

@@ -60,12 +60,12 @@ RenderTarget* RenderTarget::create(int width, int height) {
         log("render", format("render target of %d x %d refused", width, height));
         return nullptr;
     }
-    auto* t = new (std::nothrow) RenderTarget();
+    RenderTarget* t = initialised(new (std::nothrow) RenderTarget());
     if (!t) return nullptr;
     t->texture_ = Texture::create(width, height);
+    if (!t->texture_) return nullptr; // the pool still deletes t
     t->texture_->setNeverOpaque();
     t->setContentSize({float(width), float(height)});
-    t->autorelease();
     return t;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/scheduler.h"
 
 #include "engine/action.h"
+#include "engine/check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,7 +231,13 @@ void Scheduler::stepTimers(float dtIn) {
 // --- the node's side ------------------------------------------------------------------------
 
 Action* Node::runAction(Action* action) {
-    if (!action || action->target()) return action;
+    if (!action) return action;
+    if (ENGINE_MISUSE(action->target(),
+                      "cannot run action %s on %s: it is already running on %s; create a new "
+                      "action for each run",
+                      typeName(*action).c_str(), typeName(*this).c_str(),
+                      typeName(*action->target()).c_str()))
+        return action;
     NodeClock* c = Scheduler::instance().clockOf(this);
     action->retain();
     c->actions.push_back({action, bornNow()});

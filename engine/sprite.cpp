@@ -9,9 +9,7 @@ Sprite::Sprite() {
 }
 
 Sprite* Sprite::create() {
-    auto* s = new (std::nothrow) Sprite();
-    if (s) s->autorelease();
-    return s;
+    return initialised(new (std::nothrow) Sprite());
 }
 
 Sprite* Sprite::create(const std::string& file) {

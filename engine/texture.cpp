@@ -24,24 +24,24 @@ Texture* emptyTexture(const std::string& path) {
 } // namespace
 
 Texture* Texture::create(int width, int height) {
-    auto* t = new Texture();
+    Texture* t = autoreleased(new (std::nothrow) Texture());
+    if (!t) return nullptr;
     if (width > 0 && height > 0) {
         t->width_ = width;
         t->height_ = height;
         t->rgba_.assign(size_t(width) * height * 4, 0);
     }
-    t->autorelease();
     return t;
 }
 
 Texture* Texture::createWithPixels(int width, int height, std::vector<uint8_t> rgba) {
-    auto* t = new Texture();
+    Texture* t = autoreleased(new (std::nothrow) Texture());
+    if (!t) return nullptr;
     if (width > 0 && height > 0 && rgba.size() == size_t(width) * height * 4) {
         t->width_ = width;
         t->height_ = height;
         t->rgba_ = std::move(rgba);
     }
-    t->autorelease();
     return t;
 }
 

@@ -1,8 +1,9 @@
 # Plays SCRIPT headless in WORK with the runner options OPTIONS, then checks the trace: the scene
-# changes must be CHANGES, and every entry of LINES must appear. For each "FILE=TEXT" of DUMPS,
-# the first line of the dump FILE must contain TEXT; for each "FILE=TEXT" of HAS, some line of the
-# dump FILE must. Lists are separated by "|".
-foreach(list CHANGES LINES DUMPS HAS)
+# changes must be CHANGES, every entry of LINES must appear, and the entries of SEQUENCE must
+# appear in that order (each after the one before). For each "FILE=TEXT" of DUMPS, the first line
+# of the dump FILE must contain TEXT; for each "FILE=TEXT" of HAS, some line of the dump FILE
+# must. Lists are separated by "|".
+foreach(list CHANGES LINES SEQUENCE DUMPS HAS)
   string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
 file(MAKE_DIRECTORY ${WORK})
@@ -24,6 +25,19 @@ foreach(line IN LISTS LINES)
   if(at EQUAL -1)
     message(FATAL_ERROR "no '${line}' in the trace (${WORK}/trace.txt)")
   endif()
+endforeach()
+set(rest "${out}")
+set(step 0)
+foreach(line IN LISTS SEQUENCE)
+  math(EXPR step "${step} + 1")
+  string(FIND "${rest}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "step ${step} of the sequence, '${line}', is missing after the steps "
+                        "before it (trace in ${WORK}/trace.txt)")
+  endif()
+  string(LENGTH "${line}" length)
+  math(EXPR at "${at} + ${length}")
+  string(SUBSTRING "${rest}" ${at} -1 rest)
 endforeach()
 # Splits "FILE=TEXT" at its first "=" (TEXT may hold more of them).
 macro(split_entry entry)

@@ -10,6 +10,8 @@ packages=(
     libpng-dev libjpeg62-turbo-dev libfreetype-dev libpugixml-dev zlib1g-dev
     # window and sound back ends, benchmark baseline
     libsdl2-dev libsdl2-mixer-dev libpixman-1-dev
+    # headless runs: MP3 decoding of the sound check
+    libmpg123-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # the Java host stand-in on an embedded JVM
@@ -18,7 +20,14 @@ packages=(
     lame libmp3lame-dev fonts-dejavu-core
     # window smoke test
     xvfb xauth
+    # the browser build and its tests: emscripten (acorn for its optimiser), headless Chromium
+    emscripten node-acorn chromium
 )
+
+# `install-deps.sh fuzz`: also clang and its libFuzzer runtime, for `make fuzz` only.
+if [[ "${1:-}" == "fuzz" ]]; then
+    packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,8 @@
 #include "engine/log.h"
 #include "game/app/globals.h"
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,22 @@ constexpr const char* kFloatSignature = "()F";
 constexpr float kFullHeight = 1.0f; // no banner
 
 #if ENGINE_HAVE_JNI
+
+// The host's answer is outside data: only a scale in (0, 1] shrinks the view sensibly; anything
+// else (NaN, 0, negative, above 1, infinite) is taken as the full height. Logged once per odd
+// answer, compared bit for bit so that a NaN asked every frame logs once.
+float checkedRatio(float ratio) {
+    if (ratio > 0 && ratio <= kFullHeight) return ratio;
+    static std::optional<uint32_t> lastBad;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &ratio, sizeof bits);
+    if (lastBad != bits) {
+        lastBad = bits;
+        engine::logf("host", "getAdScaleRatio answered %g, not a scale in (0, 1]; using 1.0",
+                     static_cast<double>(ratio));
+    }
+    return kFullHeight;
+}
 
 // An exception thrown by the host must not stay pending: the next JNI call would fail.
 void clearHostException(JNIEnv* env, const char* method) {
@@ -70,13 +88,15 @@ float BridgeClass::getAdScaleRatio() {
     if (m.env->ExceptionCheck()) ratio = kFullHeight;
     clearHostException(m.env, method);
     m.env->DeleteLocalRef(m.classRef);
-    // Asked every frame: only a changed answer is worth reporting.
-    static std::optional<float> previous;
-    if (previous != ratio) {
-        previous = ratio;
+    // Asked every frame: only a changed answer is worth reporting (bit for bit: NaN != NaN).
+    static std::optional<uint32_t> previous;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &ratio, sizeof bits);
+    if (previous != bits) {
+        previous = bits;
         engine::reportHostCall(method, engine::format("%g", static_cast<double>(ratio)));
     }
-    return ratio;
+    return checkedRatio(ratio);
 }
 
 #else

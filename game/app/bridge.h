@@ -14,6 +14,7 @@ public:
     static void openURL(const char* url);
     // Host "saveToGallery" (Ljava/lang/String;)V: adds the picture file at `path` to the gallery.
     static void saveToGallery(const char* path);
-    // Host "getAdScaleRatio" ()F: the vertical scale that leaves room for the banner.
+    // Host "getAdScaleRatio" ()F: the vertical scale that leaves room for the banner. An answer
+    // outside (0, 1] or not finite is taken as 1.0, with one log line.
     static float getAdScaleRatio();
 };

@@ -172,15 +172,7 @@ public:
         return scene;
     }
     // A new, initialised, autoreleased X, or nullptr.
-    static X* create() {
-        X* x = new (std::nothrow) X();
-        if (x && x->init()) {
-            x->autorelease();
-            return x;
-        }
-        delete x;
-        return nullptr;
-    }
+    static X* create() { return engine::initialised(new (std::nothrow) X()); }
 
     bool init() override {
         if (!beginInit()) return false;

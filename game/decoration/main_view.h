@@ -21,6 +21,7 @@
 #include "engine/ref.h"
 #include "game/app/screen.h"
 #include "game/overlays/confirm_popup.h"
+#include "game/overlays/photo_screen.h"
 
 #include <array>
 #include <string>
@@ -33,7 +34,7 @@ class Touch;
 } // namespace engine
 class SettingPanel;
 
-class MainView : public Screen<MainView> {
+class MainView : public Screen<MainView>, public PhotoScreen {
 public:
     static constexpr ScreenConfig kConfig{.layout = Layout::TallScreen,
                                           .registerWhen = Register::After,
@@ -136,7 +137,7 @@ public:
     // --- photo ------------------------------------------------------------------------------
     // The settings panel's photo button: saves the view without its controls as the photo,
     // hands it to the host's gallery and shows it flying off in a frame (photo_frame.h).
-    void CameraClick();
+    void CameraClick() override;
 
     // Fields, in declaration order (touchPoint, shiftY and endedTouchCount come from ScreenBase).
     engine::Sprite* background = nullptr;

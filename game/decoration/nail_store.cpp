@@ -23,6 +23,9 @@ namespace {
 constexpr float kHandOverSeconds = 3.0f; // the view's back key rests after the editor closed
 constexpr float kTouchesBackSeconds = 1.0f;
 constexpr const char* kTouchesBackTimer = "setIsZoomViewOpen";
+// The source where the destination is opaque, nothing elsewhere.
+constexpr engine::BlendFunc kKeepWhereDrawn{engine::BlendFactor::DstAlpha,
+                                            engine::BlendFactor::Zero};
 
 std::string nailPath(const char* file, int n) {
     return engine::writableDirectory() + engine::format(file, n);
@@ -104,7 +107,18 @@ void ZoomView::SavePhoto(bool allNails) {
         if (auto* s = dynamic_cast<StikerClass*>(getChildByTag(tag))) stikers.push_back(s);
 
     DesignWriter writer;
-    writer.write(*renderDesign([&](engine::RenderTarget& t) { t.drawNode(paintTexture); }),
+    // The paint only where the nail is, as the editor's mask shows it: shrunk onto the hand,
+    // paint beside the nail would show through the neighbouring nail's hole.
+    writer.write(*renderDesign([&](engine::RenderTarget& t) {
+        engine::Sprite* nail = engine::Sprite::createWithTexture(nailBase->texture());
+        nail->setPosition(nailBase->position());
+        nail->setAnchorPoint(nailBase->anchorPoint());
+        t.drawNode(nail);
+        const engine::BlendFunc own = paintTexture->blendFunc();
+        paintTexture->setBlendFunc(kKeepWhereDrawn);
+        t.drawNode(paintTexture);
+        paintTexture->setBlendFunc(own);
+    }),
                  kNailBackPartFile, nails);
     writer.write(*renderDesign([&](engine::RenderTarget& t) { t.drawNode(patternSprite); }),
                  kNailPatternFile, nails);

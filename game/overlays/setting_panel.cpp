@@ -9,17 +9,7 @@
 #include "game/app/layout.h"
 #include "game/overlays/confirm_popup.h"
 #include "game/overlays/home_confirm_popup.h"
-
-// The screens with a photo capture are compiled in once their header exists and their class has
-// CameraClick().
-#if __has_include("game/zoom/zoom_view.h")
-#include "game/zoom/zoom_view.h"
-#define NAILSPA_HAVE_ZOOM_VIEW 1
-#endif
-#if __has_include("game/decoration/main_view.h")
-#include "game/decoration/main_view.h"
-#define NAILSPA_HAVE_MAIN_VIEW 1
-#endif
+#include "game/overlays/photo_screen.h"
 
 namespace {
 constexpr const char* kGearPicture = "setting_Setting.png";
@@ -41,27 +31,6 @@ constexpr float kLongGuardSeconds = 2.0f;  // home, photo, more
 constexpr float kSoundGuardSeconds = 0.1f;
 constexpr int kHomePopupZOrder = 150;
 
-// True when `holder` is a Capturer that took its photo.
-template <class Capturer> bool captureOf(engine::Node* holder) {
-    if constexpr (requires(Capturer & c) { c.CameraClick(); }) {
-        if (auto* capturer = dynamic_cast<Capturer*>(holder)) {
-            capturer->CameraClick();
-            return true;
-        }
-    }
-    return false;
-}
-
-// The one call site of the photo capture: the zoom editor's, else the decoration view's.
-void runPhotoCapture(engine::Node* holder) {
-#ifdef NAILSPA_HAVE_ZOOM_VIEW
-    if (captureOf<ZoomView>(holder)) return;
-#endif
-#ifdef NAILSPA_HAVE_MAIN_VIEW
-    if (captureOf<MainView>(holder)) return;
-#endif
-    (void)holder;
-}
 } // namespace
 
 void SettingPanel::build() {
@@ -206,7 +175,7 @@ void SettingPanel::pressSound() {
 void SettingPanel::pressPhoto() {
     guard(kLongGuardSeconds);
     setVisible(false); // the capture draws the screen without the panel
-    runPhotoCapture(parent());
+    if (auto* screen = dynamic_cast<PhotoScreen*>(parent())) screen->CameraClick();
     setVisible(true);
 }
 

@@ -12,9 +12,7 @@
 //     settingPanel->createSettingPanel(SettingPanel::TopRightRow, true, true);
 //
 // Photo capture: the panel calls CameraClick() on the screen that holds it when that screen is a
-// ZoomView (game/zoom/zoom_view.h) or a MainView (game/decoration/main_view.h). Both are looked
-// up in one function of setting_panel.cpp and compiled in once their class has CameraClick();
-// until then, and on any other screen, photo takes no picture.
+// PhotoScreen (photo_screen.h); on any other screen photo takes no picture.
 #pragma once
 
 #include "engine/ref.h"

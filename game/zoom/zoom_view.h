@@ -19,14 +19,18 @@
 // of `colours` and make touch moves paint; 2 puts a pattern on; 3, 4, 5 add stickers. The item
 // panel of category c shows page p (its tag, 1..5): items 4p - 4 .. 4p - 1.
 //
-// A photo capture hides legButton, applyAllButton, mainPanel and settingPanel while it draws.
+// A photo (CameraClick) hides legButton, applyAllButton and mainPanel while it draws; the settings
+// panel hides itself around the call.
 #pragma once
 
 #include "engine/math.h"
 #include "engine/ref.h"
+#include "engine/sprite.h"  // brushDab is held, not only pointed to
+#include "engine/texture.h" // brushTint too
 #include "game/app/screen.h"
 #include "game/overlays/all_nail_confirm_popup.h"
 #include "game/overlays/confirm_popup.h"
+#include "game/overlays/photo_screen.h"
 
 #include <array>
 #include <string>
@@ -34,12 +38,11 @@
 
 namespace engine {
 class RenderTarget;
-class Sprite;
 class Touch;
 } // namespace engine
 class SettingPanel;
 
-class ZoomView : public Screen<ZoomView>, public AllNailsTarget {
+class ZoomView : public Screen<ZoomView>, public AllNailsTarget, public PhotoScreen {
 public:
     static constexpr ScreenConfig kConfig{.layout = Layout::ShiftOnly,
                                           .registerWhen = Register::NextFrame,
@@ -78,7 +81,7 @@ public:
     static ZoomView* create(int nailIndex, int nailShape);
 
     ~ZoomView() override;
-    void build();                     // creation after the layout rule (see Screen)
+    void build();                  // creation after the layout rule (see Screen)
     void update(float) override {} // never scheduled
 
     // --- the nail ---------------------------------------------------------------------------
@@ -106,6 +109,9 @@ public:
     void ApplyAllNails() override;
     // Saves (one nail or all), hands the nail back to the decoration view and removes the editor.
     void closeEditor(bool allNails);
+    // The settings panel's photo button (zoom_view_photo.cpp): ignored within 2 s of the last
+    // one, else the photo of the editor and its flying frame (photo_frame.h).
+    void CameraClick() override;
     // Dabs of the open colour category from `from` back towards `to` (editor space), one point
     // apart, in one begin/end and one flush. Nothing for a distance of 1 point or less.
     void paintStroke(engine::Vec2 from, engine::Vec2 to);
@@ -139,11 +145,16 @@ public:
     SettingPanel* settingPanel = nullptr;
     // The one brush dab, moved and drawn for every point of a stroke; never in the scene.
     engine::Ptr<engine::Sprite> brushDab;
+    // "brush.png", loaded on the first stroke, and a copy with brushTintColour baked in.
+    engine::Ptr<engine::Texture> brushPicture;
+    engine::Ptr<engine::Texture> brushTint;
+    engine::Color3 brushTintColour;
 
 private:
     friend class Screen<ZoomView>;
     ZoomView() = default;
 
+    void tintBrush(engine::Color3 colour);
     void restorePaint();
     void restorePattern(int index);
     void restoreStikers(std::vector<SManage> records);

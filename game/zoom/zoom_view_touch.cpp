@@ -5,6 +5,7 @@
 #include "engine/input.h"
 #include "engine/render_target.h"
 #include "engine/sprite.h"
+#include "engine/texture.h"
 #include "game/app/globals.h"
 #include "game/app/helpers.h"
 #include "game/decoration/main_view.h"
@@ -51,11 +52,11 @@ void ZoomView::paintStroke(Vec2 from, Vec2 to) {
     if (currentCategory != kBrush && currentCategory != kFineBrush) return;
     const float d = from.distance(to);
     if (!(d > kMinPaintMove)) return;
-    if (!brushDab) brushDab = Sprite::create(kBrushPicture);
+    if (!brushDab) brushDab = Sprite::create();
     Sprite* dab = brushDab.get();
     const bool fine = currentCategory == kFineBrush;
     dab->setBlendFunc(engine::kBlendNormal);
-    dab->setColor(colours[size_t(fine ? fineBrushColourIndex : brushColourIndex)]);
+    tintBrush(colours[size_t(fine ? fineBrushColourIndex : brushColourIndex)]);
     dab->setScale(fine ? kFineBrushScale : 1);
     // Each drawNode queues the dab where it stands then, so one sprite serves the whole stroke.
     paintTexture->begin();
@@ -67,6 +68,24 @@ void ZoomView::paintStroke(Vec2 from, Vec2 to) {
     }
     paintTexture->end();
     engine::flushRenderer();
+}
+
+// The dab shows the brush picture tinted with `colour`. The tint is baked into a copy of the
+// picture, made again only when the colour changes: a stroke is hundreds of dabs, and the
+// renderer then blends each without modulating it first.
+void ZoomView::tintBrush(engine::Color3 colour) {
+    if (brushTint && brushTintColour == colour) return;
+    if (!brushPicture) brushPicture = engine::TextureCache::instance().addImage(kBrushPicture);
+    const engine::Texture* picture = brushPicture.get();
+    std::vector<uint8_t> texels(picture->data(), picture->data() + picture->byteSize());
+    const uint8_t channel[3] = {colour.r, colour.g, colour.b};
+    for (size_t i = 0; i < texels.size(); ++i)
+        if (i % 4 != 3) texels[i] = uint8_t((texels[i] * unsigned(channel[i % 4]) + 127) / 255);
+    brushTint =
+        engine::Texture::createWithPixels(picture->width(), picture->height(), std::move(texels));
+    brushTintColour = colour;
+    brushDab->setTexture(brushTint.get());
+    brushDab->setColor({255, 255, 255});
 }
 
 // The debug line follows from the screen pattern.
@@ -101,4 +120,7 @@ void ZoomView::closeEditor(bool allNails) {
     SavePhoto(allNails);
     if (MainView* view = parentAs<MainView>()) view->setChangeOnNail(allNails);
     removeFromParent();
+    // A sticker over the close button may have started a drag with this touch; it is gone now,
+    // and so is the editor that would have cleared the flag at the touch's end.
+    _isStikerOnMove = false;
 }

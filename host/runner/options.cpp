@@ -1,5 +1,6 @@
 #include "host/runner/options.h"
 
+#include "engine/log.h"
 #include "host/runner/number.h"
 
 #include <cstdlib>
@@ -31,13 +32,16 @@ const char* usage() {
            "  --trace             print the trace on standard output\n"
            "  --seed N            seed of the random source (default: the clock with a window, 1 "
            "headless)\n"
-           "  --size WxH          window size in pixels (default 768x1024); wider than tall gives "
+           "  --size WxH          window size in pixels (default: a window fits the display, "
+           "headless "
+           "768x1024); wider than tall gives "
            "the 1024x768 design\n"
            "  --assets DIR        the asset folder (default: the generated placeholder pack)\n"
            "  --writable DIR      the writable directory (default: $XDG_DATA_HOME/nailspa, else "
            "~/.local/share/nailspa)\n"
            "  --no-host           run without the Java host: all four host methods are missing\n"
-           "  --ad-ratio R        what the Java host stand-in answers to getAdScaleRatio "
+           "  --ad-ratio R        what the Java host stand-in answers to getAdScaleRatio, in (0, "
+           "1] "
            "(default 1.0)\n"
            "  --record FILE       write this session's input as a script that --script replays "
            "exactly\n"
@@ -102,28 +106,33 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             long long n = 0;
             ok = take();
             if (ok && (!parseInt(value, n) || n < 0 || n > 0xffffffffLL)) {
-                error = "--seed expects a whole number from 0 to 4294967295, not '" + value + "'";
+                error = "--seed expects a whole number from 0 to 4294967295, not '" +
+                        engine::printable(value) + "'";
                 ok = false;
             }
             if (ok) out.seed = static_cast<uint32_t>(n);
         } else if (name == "--size") {
             ok = take();
+            out.sizeGiven = ok;
             if (ok && !parseSize(value, out.width, out.height)) {
                 error = "--size expects WxH in pixels (each 1 to " +
-                        std::to_string(kMaxWindowSide) + "), e.g. 768x1024, not '" + value + "'";
+                        std::to_string(kMaxWindowSide) + "), e.g. 768x1024, not '" +
+                        engine::printable(value) + "'";
                 ok = false;
             }
         } else if (name == "--ad-ratio") {
             ok = take();
-            if (ok && (!parseFloat(value, out.adRatio) || out.adRatio <= 0)) {
-                error = "--ad-ratio expects a number above 0, e.g. 0.9, not '" + value + "'";
+            // A scale that leaves room for a banner; the game takes other answers as 1.0.
+            if (ok && (!parseFloat(value, out.adRatio) || out.adRatio <= 0 || out.adRatio > 1)) {
+                error = "--ad-ratio expects a number above 0 and at most 1, e.g. 0.9, not '" +
+                        engine::printable(value) + "'";
                 ok = false;
             }
         } else if (name.rfind("-", 0) == 0) {
-            error = "unknown option '" + name + "'";
+            error = "unknown option '" + engine::printable(name) + "'";
             ok = false;
         } else {
-            error = "unexpected argument '" + name + "'";
+            error = "unexpected argument '" + engine::printable(name) + "'";
             ok = false;
         }
         if (!ok) return false;

@@ -32,6 +32,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace runner {
 namespace {
@@ -51,6 +52,27 @@ struct Failure {
     int status;
     std::string message;
 };
+
+// Whether `path` can be written (created, or replaced when it is a file), so that a bad
+// --record path is reported before the session is played, not after it.
+bool canWrite(const std::string& path) {
+    std::error_code ec;
+    fs::path p(path);
+    if (fs::exists(p, ec)) return !fs::is_directory(p, ec) && ::access(path.c_str(), W_OK) == 0;
+    fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) == 0;
+}
+
+// Headless sessions play nothing, yet a broken sound file is logged as with a window.
+void installCheckingRecorder() {
+    auto audio = std::make_unique<engine::RecordingAudio>();
+    audio->setDecodeCheck(true);
+    engine::setAudioBackend(std::move(audio));
+}
+
+std::string recordingError(const std::string& path) {
+    return "cannot write the recording " + path + ": check that its folder exists and is writable";
+}
 
 // The message of an unexpected exception, and where both kinds of failure are told.
 Failure unexpected(const std::exception& e) {
@@ -129,9 +151,14 @@ private:
 
 void Session::setUp() {
     bool headless = options_.headless;
+    if (!options_.record.empty() && !canWrite(options_.record))
+        fail(kFailure, recordingError(options_.record));
     platform_ = headless ? engine::platform::createHeadless() : engine::platform::createWindow();
     std::string error;
-    if (!platform_ || !platform_->open(options_.width, options_.height, kTitle, error))
+    // A window without --size asks its platform for the size that fits the display (0 x 0).
+    bool fit = !headless && !options_.sizeGiven;
+    if (!platform_ ||
+        !platform_->open(fit ? 0 : options_.width, fit ? 0 : options_.height, kTitle, error))
         fail(kFailure, error.empty() ? "no window back end in this build: use --headless" : error);
 
     if (options_.trace) trace_.install(stdout, [this] { return now(); });
@@ -157,15 +184,15 @@ void Session::setUp() {
                     : headless    ? 1u
                                   : uint32_t(clock ^ (clock >> 32));
     engine::seedRandom(seed);
-    recorder_.setSession(seed, options_.width, options_.height);
+    recorder_.setSession(seed, platform_->width(), platform_->height());
 
     if (headless)
-        engine::setAudioBackend(nullptr);
+        installCheckingRecorder();
     else
         engine::platform::installAudio();
 
     driver_ = std::make_unique<engine::HeadlessDriver>(
-        engine::Size(float(options_.width), float(options_.height)));
+        engine::Size(float(platform_->width()), float(platform_->height())));
     // The drawing step of every frame: render targets are always drawn (the game reads them);
     // a frame is composed only when a window shows it.
     engine::Director::instance().setDrawHook([this] {
@@ -376,8 +403,7 @@ void Session::finish() {
     finished_ = true;
     if (failure_ || options_.record.empty()) return;
     if (!recorder_.save(options_.record, driver_->frames()))
-        failure_ = Failure{kFailure, "cannot write the recording " + options_.record +
-                                         ": check that its folder exists and is writable"};
+        failure_ = Failure{kFailure, recordingError(options_.record)};
 }
 
 std::optional<int> Session::run() {

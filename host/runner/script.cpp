@@ -2,18 +2,21 @@
 
 #include "engine/director.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "host/runner/number.h"
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <sstream>
 
 namespace runner {
 namespace {
 
 constexpr double kMaxSeconds = 24 * 3600; // a day of simulated time is plenty for one command
+// Hours of recorded play are a few megabytes; more is not a script (or is /dev/zero).
+constexpr size_t kMaxScriptBytes = size_t(64) << 20;
 
 // Concatenation that keeps GCC 12's -Wrestrict false positive on `"..." + std::string` away.
 std::string cat(std::initializer_list<std::string_view> parts) {
@@ -59,13 +62,14 @@ std::string parseLine(std::string_view line, Command& c) {
     auto floats = [&](size_t first, size_t count, float* dst[]) -> std::string {
         for (size_t i = 0; i < count; ++i)
             if (!parseFloat(w[first + i], *dst[i]))
-                return cat({"'", w[first + i], "' is not a number"});
+                return cat({"'", engine::printable(w[first + i]), "' is not a number"});
         return "";
     };
     auto duration = [&](std::string_view word, int64_t& frames) -> std::string {
         float s = 0;
         if (!parseFloat(word, s) || s < 0 || s > kMaxSeconds)
-            return cat({"'", word, "' is not a duration in seconds (0 to 86400)"});
+            return cat(
+                {"'", engine::printable(word), "' is not a duration in seconds (0 to 86400)"});
         frames = framesFor(s);
         return "";
     };
@@ -90,7 +94,8 @@ std::string parseLine(std::string_view line, Command& c) {
         float* dst[] = {&c.x, &c.y};
         if (std::string e = floats(1, 2, dst); !e.empty()) return e;
         if (nargs == 3 && (!parseInt(w[3], c.touchId) || c.touchId < 0 || c.touchId > kMaxTouchId))
-            return cat({"'", w[3], "' is not a touch id (0 to 99)"});
+            return cat({"'", engine::printable(w[3]), "' is not a touch id (0 to ",
+                        std::to_string(kMaxTouchId), ")"});
         return "";
     }
     if (name == "drag") {
@@ -108,7 +113,7 @@ std::string parseLine(std::string_view line, Command& c) {
             return "";
         }
         if (!parseInt(w[1], c.keyCode) || c.keyCode < 0)
-            return cat({"'", w[1], "' is not 'back' or a key code"});
+            return cat({"'", engine::printable(w[1]), "' is not 'back' or a key code"});
         return "";
     }
     if (name == "background" || name == "foreground") {
@@ -128,7 +133,7 @@ std::string parseLine(std::string_view line, Command& c) {
         c.file = std::string(trim(line.substr(name.size())));
         return "";
     }
-    return cat({"unknown command '", name, "'"});
+    return cat({"unknown command '", engine::printable(name), "'"});
 }
 
 } // namespace
@@ -161,14 +166,32 @@ bool parseScript(std::string_view text, const std::string& fileName, std::vector
 }
 
 bool loadScript(const std::string& path, std::vector<Command>& out, std::string& error) {
+    // Pipes and /dev/stdin are fine; a folder is not, and nothing is read without bound.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = cat({path, ": is a folder, not a script file"});
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = cat({path, ": cannot read the script file"});
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScript(text.str(), path, out, error);
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        if (text.size() + size_t(in.gcount()) > kMaxScriptBytes) {
+            error = cat({path, ": larger than ", std::to_string(kMaxScriptBytes >> 20),
+                         " MB, not a script file"});
+            return false;
+        }
+        text.append(buf, size_t(in.gcount()));
+    }
+    if (in.bad()) {
+        error = cat({path, ": cannot read the script file"});
+        return false;
+    }
+    return parseScript(text, path, out, error);
 }
 
 std::string formatCommand(const Command& c) {

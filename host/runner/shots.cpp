@@ -4,6 +4,7 @@
 #include "engine/files.h"
 #include "engine/frame.h"
 #include "engine/label.h"
+#include "engine/log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,17 +73,27 @@ std::string sheetFont() {
 
 bool Shots::shot(const std::string& path, bool windowSize, std::string& error) {
     const engine::Size window = engine::Director::instance().windowSize();
-    engine::Image frame = windowSize ? engine::composeFrame(int(std::lround(window.width)),
-                                                            int(std::lround(window.height)))
-                                     : engine::composeFrame();
-    if (frame.empty() || !engine::savePng(path, frame, false)) {
+    if (windowSize)
+        composer_.compose(int(std::lround(window.width)), int(std::lround(window.height)));
+    else
+        composer_.compose();
+    const engine::Texture* frame = composer_.pixels();
+    if (!frame || frame->empty() ||
+        !engine::savePng(path, engine::bottomFirstRows(*frame), false)) {
         error = "cannot write the shot " + path + ": check that its folder exists and is writable";
         return false;
     }
+    if (thumbs_.size() == kMaxSheetShots)
+        engine::logf("runner",
+                     "the contact sheet holds the first %zu shots; %s and later ones "
+                     "are written but left off it",
+                     kMaxSheetShots, path.c_str());
+    if (thumbs_.size() >= kMaxSheetShots) return true;
     // Thumbnails of window-size shots are as large as those of design-size ones.
     const float design = engine::Director::instance().designSize().width;
-    const int divisor = kThumbDivisor * std::max(1, int(std::lround(frame.width / design)));
-    thumbs_.push_back({std::filesystem::path(path).filename().string(), shrink(frame, divisor)});
+    const int divisor = kThumbDivisor * std::max(1, int(std::lround(frame->width() / design)));
+    thumbs_.push_back(
+        {std::filesystem::path(path).filename().string(), shrink(composer_.image(), divisor)});
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Shots of the running scene and the contact sheet of every shot taken.
 #pragma once
 
+#include "engine/frame.h"
 #include "engine/image.h"
 
 #include <string>
@@ -8,12 +9,15 @@
 
 namespace runner {
 
+// Thumbnails kept for the contact sheet: 50 rows of four, still a picture decoders accept.
+constexpr size_t kMaxSheetShots = 200;
+
 class Shots {
 public:
     // Composes the frame at the design size, or at the window's when `windowSize`, and writes
-    // it as a PNG; keeps a thumbnail for the sheet.
+    // it as a PNG; keeps a thumbnail for the sheet (of the first kMaxSheetShots shots).
     bool shot(const std::string& path, bool windowSize, std::string& error);
-    // One PNG of every shot taken so far, in a grid, each labelled with its file name.
+    // One PNG of the shots taken so far, in a grid, each labelled with its file name.
     bool sheet(const std::string& path, std::string& error) const;
     size_t count() const { return thumbs_.size(); }
 
@@ -23,6 +27,9 @@ private:
         engine::Image image; // premultiplied, top row first
     };
     std::vector<Thumb> thumbs_;
+    // One frame buffer for every shot: shots within one frame must not each keep a frame
+    // until the frame's autorelease pool drains.
+    engine::FrameComposer composer_;
 };
 
 } // namespace runner

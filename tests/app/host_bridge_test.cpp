@@ -4,12 +4,14 @@
 #include "engine/files.h"
 #include "engine/host.h"
 #include "engine/image.h"
+#include "engine/log.h"
 #include "game/app/bridge.h"
 #include "host/jvm/jvm.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -139,6 +141,28 @@ TEST_F(JvmHost, RatioIsTheOneGivenAndReportedOnlyWhenItChanges) {
     ASSERT_EQ(calls.called.size(), 2u);
     EXPECT_EQ(calls.called[0].second, "0.9");
     EXPECT_EQ(calls.called[1].second, "0.75");
+    ASSERT_TRUE(host::setAdRatio(0.9f));
+}
+
+// The host's answer is outside data: anything but a scale in (0, 1] is taken as 1.0 and logged
+// once, even when asked every frame.
+TEST_F(JvmHost, OddRatiosAreTakenAsFullHeightWithOneLogLine) {
+    std::vector<std::string> lines;
+    engine::setLogSink([&](std::string_view, std::string_view line) { lines.emplace_back(line); });
+    const float odd[] = {NAN, 0.0f, -0.5f, INFINITY, -INFINITY, 3e38f, 1.5f};
+    for (float ratio : odd) {
+        SCOPED_TRACE(ratio);
+        lines.clear();
+        ASSERT_TRUE(host::setAdRatio(ratio));
+        for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(BridgeClass::getAdScaleRatio(), 1.0f);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("getAdScaleRatio answered"), std::string::npos) << lines[0];
+    }
+    lines.clear();
+    ASSERT_TRUE(host::setAdRatio(1e-45f)); // tiny, yet a scale
+    EXPECT_EQ(BridgeClass::getAdScaleRatio(), 1e-45f);
+    EXPECT_TRUE(lines.empty());
+    engine::setLogSink(nullptr);
     ASSERT_TRUE(host::setAdRatio(0.9f));
 }
 

@@ -3,12 +3,16 @@
 #pragma once
 
 #include "engine/action.h"
+#include "engine/check.h"
 #include "engine/director.h"
 #include "engine/headless_driver.h"
 #include "engine/input.h"
 #include "engine/node.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace core_test {
 
@@ -37,6 +41,24 @@ protected:
         return s;
     }
     HeadlessDriver driver{{768, 1024}};
+};
+
+// For its lifetime misuse is logged once per kind, as in the release build, into `lines`
+// instead of aborting; the director's reset in TearDown restores the build's mode.
+struct MisuseLog {
+    MisuseLog() {
+        setMisuseMode(MisuseMode::LogOnce);
+        setLogSink([this](std::string_view tag, std::string_view line) {
+            if (tag == "engine") lines.emplace_back(line);
+        });
+    }
+    ~MisuseLog() {
+        setLogSink({});
+        resetMisuseChecks();
+    }
+    MisuseLog(const MisuseLog&) = delete;
+    MisuseLog& operator=(const MisuseLog&) = delete;
+    std::vector<std::string> lines;
 };
 
 // Counts live instances, to see that scenes and nodes are released.

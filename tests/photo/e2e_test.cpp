@@ -1,6 +1,6 @@
-// Photos end to end: `nailspa --headless` with the Java host on e2e/photo.script. The game hands
-// the host the saved picture's path; the host stand-in copies it into the gallery, a new file
-// for every photo.
+// Photos end to end: `nailspa --headless` with the Java host on e2e/photo.script, two of the
+// decoration view and one of the zoom editor. The game hands the host the saved picture's path;
+// the host stand-in copies it into the gallery, a new file for every photo.
 #include "engine/files.h"
 #include "engine/image.h"
 
@@ -57,20 +57,23 @@ std::string read(const fs::path& file) {
     return s.str();
 }
 
-TEST(PhotoE2E, TwoPhotosReachTheHostAndTheGalleryAsTwoPictures) {
+TEST(PhotoE2E, ThreePhotosReachTheHostAndTheGalleryAsThreePictures) {
     const Played run = play("photo");
     ASSERT_EQ(run.status, 0) << run.trace;
     const std::string saved = (run.dir / "w" / "Image_Save.png").string();
-    EXPECT_EQ(count(run.trace, " host saveToGallery " + saved + "\n"), 2u) << run.trace;
+    EXPECT_EQ(count(run.trace, " host saveToGallery " + saved + "\n"), 3u) << run.trace;
 
     // The frame flies as the view's overlay, then is gone.
     const std::string flying = read(run.dir / "photo_flying.dump");
     EXPECT_NE(flying.find("Sprite \"Frame_"), std::string::npos) << flying;
     EXPECT_NE(flying.find("z=150 tag=2373"), std::string::npos) << flying;
     EXPECT_EQ(read(run.dir / "photo_gone.dump").find("tag=2373"), std::string::npos);
+    // The editor's frame is the editor's child: one level deeper than the view's.
+    EXPECT_NE(read(run.dir / "editor_flying.dump").find("      Sprite \"Frame_"),
+              std::string::npos);
 
-    // Two gallery entries, each a whole W x H picture.
-    for (const char* entry : {"Photo_00001.png", "Photo_00002.png"}) {
+    // Three gallery entries, each a whole W x H picture.
+    for (const char* entry : {"Photo_00001.png", "Photo_00002.png", "Photo_00003.png"}) {
         SCOPED_TRACE(entry);
         std::vector<unsigned char> bytes;
         ASSERT_TRUE(engine::readFile((run.dir / "w" / "Gallery" / entry).string(), bytes));
@@ -80,7 +83,7 @@ TEST(PhotoE2E, TwoPhotosReachTheHostAndTheGalleryAsTwoPictures) {
         EXPECT_EQ(image.width, 768);
         EXPECT_EQ(image.height, 1024);
     }
-    EXPECT_FALSE(fs::exists(run.dir / "w" / "Gallery" / "Photo_00003.png"));
+    EXPECT_FALSE(fs::exists(run.dir / "w" / "Gallery" / "Photo_00004.png"));
     if (!HasFailure()) fs::remove_all(run.dir);
 }
 

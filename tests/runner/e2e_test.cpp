@@ -37,6 +37,12 @@ void writeText(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
+// 128 kbit/s at 44.1 kHz: a 4-byte header and 413 bytes of zero side information and data.
+std::string silentMp3() {
+    std::string frame = std::string("\xff\xfb\x90\x00", 4) + std::string(413, '\0');
+    return frame + frame + frame + frame;
+}
+
 class Runner : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,9 +51,9 @@ protected:
                (std::string("nailspa_runner_") + info->name() + "_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "assets");
-        // The recording audio back end needs the files to exist, not to decode.
-        writeText(dir_ / "assets/tap.mp3", "x");
-        writeText(dir_ / "assets/music.mp3", "x");
+        // Headless runs decode every sound once: four silent MPEG-1 layer III frames.
+        writeText(dir_ / "assets/tap.mp3", silentMp3());
+        writeText(dir_ / "assets/music.mp3", silentMp3());
     }
     void TearDown() override {
         if (!HasFailure()) fs::remove_all(dir_);
@@ -301,7 +307,8 @@ TEST_F(Runner, RecordThenReplayGivesTheSameTrace) {
     EXPECT_NE(first.out.find("log tap 1 at"), std::string::npos) << first.out;
 }
 
-// The window back end under a virtual X server: the session runs for a second and shows frames.
+// The window back end under a virtual X server: the session runs for a second and shows frames,
+// in a window that fits a 1080-pixel-high display: 90 % of its height, of the design's shape.
 TEST_F(Runner, WindowShowsFramesUnderXvfb) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
@@ -310,11 +317,10 @@ TEST_F(Runner, WindowShowsFramesUnderXvfb) {
     // cannot be told apart, so leak checking is off for this child (address errors still abort).
     std::string asan = "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0";
     Outcome r = run({"--trace", "--script", path("one.script").string()},
-                    {"env", asan, "xvfb-run", "-a", "-s", "-screen 0 1024x1024x24"});
+                    {"env", asan, "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    EXPECT_NE(r.out.find("0.017 log first frame presented (768x1024 frame in a 768x1024 window)"),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("0.017 log first frame presented ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" in a 729x972 window)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("1.017 log tap 1 at 384.00,512.00"), std::string::npos) << r.out;
 }
 

@@ -74,6 +74,7 @@ TEST_F(Panel, WithoutPhotoTheMoreButtonTakesItsPlace) {
     press(panel, SettingPanel::More); // the photo button under it is never hit
     EXPECT_EQ(hostCalls["openURL"], 1);
 
+    engine::Director::instance().reset(); // room for the next holder's scene
     SettingPanel* bare = open(SettingPanel::TopRightRow, true, false);
     EXPECT_EQ(bare->buttons[SettingPanel::More]->opacity(), 0);
 }

@@ -1,0 +1,346 @@
+// The nail design store: the round trip of a design from the editor to the hand and back, in
+// both layouts; apply-to-all; closing by the back key and the hand-over to the decoration view;
+// bad files and a directory that cannot be written.
+#include "fixture.h"
+
+#include "engine/frame.h"
+#include "game/overlays/all_nail_confirm_popup.h"
+#include "game/overlays/home_confirm_popup.h"
+
+#include <fstream>
+
+namespace zoom_test {
+namespace {
+
+// Not symmetric on purpose: paint in the nail's upper left, stickers off centre.
+// (The wide layout's canvas ends at y = 768.)
+constexpr Vec2 kPaintFrom{270, 700}, kPaintTo{300, 690};
+constexpr Vec2 kPaintMirror{490, 700}; // kPaintFrom mirrored about the nail's axis (x = 380)
+constexpr Vec2 kPaintBelow{270, 594};  // and about the nail's middle (y = 647)
+
+struct Saved {
+    std::string name;
+    Vec2 position, scale;
+    float rotation;
+    bool lock;
+};
+std::vector<Saved> liveStikers(const ZoomView* zv) {
+    std::vector<Saved> out;
+    for (int tag = ZoomView::kFirstStikerTag; tag < zv->nextStikerTag; ++tag)
+        if (auto* s = dynamic_cast<StikerClass*>(zv->getChildByTag(tag)))
+            out.push_back({s->getStikerName(), s->getStikerPosition(), s->getStikerScale(),
+                           s->getStikerRotation(), s->isStikerLock()});
+    return out;
+}
+
+class StoreTest : public ZoomTest {
+protected:
+    // Paint, pattern 4 and three stickers, one from each set.
+    void designNail() {
+        pick(ZoomView::kBrush, 5);
+        drag(kPaintFrom, kPaintTo);
+        pick(ZoomView::kPattern, 4);
+        pick(ZoomView::kStikers1, 0);
+        pick(ZoomView::kStikers2, 6);
+        pick(ZoomView::kStikers3, 13);
+    }
+    // The same, the middle sticker dragged off centre, turned, grown and pinned.
+    void designAndArrange() {
+        pick(ZoomView::kBrush, 5);
+        drag(kPaintFrom, kPaintTo);
+        pick(ZoomView::kPattern, 4);
+        pick(ZoomView::kStikers1, 0);
+        pick(ZoomView::kStikers2, 6);
+        StikerClass* s = stiker(1001);
+        ASSERT_NE(s, nullptr);
+        drag(s->getStikerPosition(), {520, 560});
+        press(s, StikerClass::kRotateRight);
+        press(s, StikerClass::kBigger);
+        press(s, StikerClass::kPin);
+        ASSERT_TRUE(s->isStikerLock());
+        pick(ZoomView::kStikers3, 13);
+    }
+};
+
+TEST_F(StoreTest, ADesignSurvivesTheRoundTripInBothLayouts) {
+    for (engine::Size window : {engine::Size{768, 1024}, engine::Size{1024, 768}}) {
+        SCOPED_TRACE(window.width);
+        start(window);
+        const engine::Size d = designSize();
+        // The nail's hit test and its pictures share the W x H space from the start.
+        EXPECT_EQ(mv->nailBackParts[3]->contentSize(), d);
+        open(3);
+        EXPECT_TRUE(_isZoomViewOpen);
+        designAndArrange();
+        EXPECT_EQ(zv->nextStikerTag, 1003);
+        EXPECT_TRUE(mv->stikerRecords[3].empty()); // live stickers while the editor is open
+        const engine::Image paint = zv->paintTexture->image();
+        const std::vector<Saved> live = liveStikers(zv);
+        ASSERT_EQ(live.size(), 3u);
+        EXPECT_TRUE(stiker(1002)->getPanelStatus()); // the last one added is selected
+
+        // The selected sticker's panel is not in the picture, and is open again afterwards.
+        zv->SavePhoto(false);
+        EXPECT_TRUE(stiker(1002)->getPanelStatus());
+        EXPECT_EQ(pixel(load(nailUpPartPath(3)), {670, 630})[3], 0);
+        mv->stikerRecords[3].clear(); // SavePhoto appends: the real close follows
+
+        closeByButton();
+        EXPECT_FALSE(_isZoomViewOpen);
+        for (const std::string& path :
+             {nailBackPartPath(3), nailPatternPath(3), nailUpPartPath(3)}) {
+            const engine::Image im = load(path);
+            EXPECT_EQ(im.width, int(d.width)) << path;
+            EXPECT_EQ(im.height, int(d.height)) << path;
+        }
+        // Upright, unmirrored: the paint is where it was painted, not at its mirror images.
+        const engine::Image back = load(nailBackPartPath(3));
+        EXPECT_EQ(pixel(back, kPaintFrom)[3], 255);
+        EXPECT_EQ(pixel(back, kPaintMirror)[3], 0);
+        EXPECT_EQ(pixel(back, kPaintBelow)[3], 0);
+        EXPECT_EQ(mv->patternIndex[3], 4);
+        ASSERT_EQ(mv->stikerRecords[3].size(), 3u);
+        for (size_t k = 0; k < live.size(); ++k) {
+            const MainView::StikerManage& r = mv->stikerRecords[3][k];
+            EXPECT_EQ(r.name, live[k].name);
+            EXPECT_EQ(r.position, live[k].position);
+            EXPECT_EQ(r.scale, live[k].scale);
+            EXPECT_EQ(r.rotation, live[k].rotation);
+            EXPECT_EQ(r.lock, live[k].lock);
+        }
+        for (auto* layer : {&mv->nailBackParts, &mv->nailPatterns, &mv->nailUpParts}) {
+            EXPECT_TRUE((*layer)[3]->isVisible());
+            EXPECT_EQ((*layer)[3]->contentSize(), d);
+        }
+
+        open(3);
+        EXPECT_EQ(zv->paintTexture->image().rgba, paint.rgba);
+        EXPECT_EQ(zv->patternSprite->opacity(), 255);
+        EXPECT_EQ(pictureOf(zv->patternSprite), "UseItem_3_5.png");
+        EXPECT_EQ(zv->itemButtons[ZoomView::kPattern][4]->color(), MainView::kChosenTint);
+        EXPECT_EQ(zv->nextStikerTag, 1003);
+        EXPECT_TRUE(mv->stikerRecords[3].empty());
+        const std::vector<Saved> back2 = liveStikers(zv);
+        ASSERT_EQ(back2.size(), 3u);
+        for (size_t k = 0; k < live.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NE(stiker(1000 + int(k)), nullptr);
+            EXPECT_EQ(back2[k].name, live[k].name);
+            EXPECT_EQ(back2[k].position, live[k].position);
+            EXPECT_EQ(back2[k].scale, live[k].scale);
+            EXPECT_EQ(back2[k].rotation, live[k].rotation);
+            EXPECT_EQ(back2[k].lock, live[k].lock);
+        }
+        EXPECT_EQ(pictureOf(stiker(1001)->panelButtons[StikerClass::kPin]),
+                  "Item_panel_lock_0.png");
+    }
+}
+
+// The nail on the hand shows the editor's nail shrunk and turned onto it: the painted corner
+// lands on the hand where the nail sprite's transform puts it, its mirror image stays bare.
+TEST_F(StoreTest, TheHandShowsTheEditorsDesignWhereItWasPainted) {
+    driver.advance(1.0); // the cut-out is done; nothing animates any more
+    const engine::Image before = engine::composeFrame();
+    open(2);
+    pick(ZoomView::kBrush, 15); // (205, 0, 9)
+    for (float y = 640; y <= 720; y += 10) drag({250, y}, {330, y});
+    closeByButton();
+    const engine::Image after = engine::composeFrame();
+    const Sprite* nail = mv->nailBackParts[2];
+    auto at = [&](const engine::Image& im, Vec2 editorPoint) {
+        return pixel(im, nail->convertToWorldSpace(editorPoint));
+    };
+    const uint8_t* painted = at(after, {290, 680});
+    EXPECT_GT(int(painted[0]) - int(painted[1]), 100);
+    EXPECT_NE(std::vector<uint8_t>(painted, painted + 3),
+              std::vector<uint8_t>(at(before, {290, 680}), at(before, {290, 680}) + 3));
+    for (Vec2 mirror : {Vec2{470, 680}, Vec2{290, 614}})
+        EXPECT_EQ(std::vector<uint8_t>(at(after, mirror), at(after, mirror) + 4),
+                  std::vector<uint8_t>(at(before, mirror), at(before, mirror) + 4));
+}
+
+// Shrunk onto the hand, paint beside the nail would show through the next nail's hole: only the
+// paint on the nail is saved.
+TEST_F(StoreTest, PaintBesideTheNailStaysOffTheNeighbouringNail) {
+    driver.advance(1.0);
+    const engine::Image before = engine::composeFrame();
+    // The side of nail 1 that faces nail 2.
+    const Vec2 neighbour = mv->nailBackParts[1]->convertToWorldSpace({500, 647});
+    open(2);
+    const Vec2 there = mv->nailBackParts[2]->convertToNodeSpace(neighbour); // nail 2's picture
+    ASSERT_GT(there.x, 30); // off nail 2, on the canvas
+    ASSERT_LT(there.x, 160);
+    pick(ZoomView::kBrush, 15);
+    for (float dy = -60; dy <= 60; dy += 10) drag(there + Vec2{-30, dy}, there + Vec2{60, dy});
+    drag({330, 640}, {430, 640}); // and some on the nail
+    closeByButton();
+    const engine::Image back = load(nailBackPartPath(2));
+    EXPECT_EQ(pixel(back, there)[3], 0);
+    EXPECT_EQ(pixel(back, {380, 640})[3], 255);
+    const engine::Image after = engine::composeFrame();
+    EXPECT_TRUE(std::equal(pixel(before, neighbour), pixel(before, neighbour) + 4,
+                           pixel(after, neighbour)));
+}
+
+TEST_F(StoreTest, ApplyToAllCopiesTheWholeDesignIncludingThePatternToEveryNail) {
+    open(3);
+    designNail();
+    tap(on(zv->applyAllButton));
+    auto* popup = dynamic_cast<AllNailConfirmPopup*>(zv->getChildByTag(kConfirmPopupTag));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->zOrder(), ZoomView::kPopupZ);
+    driver.advance(0.2); // the popup listens 0.1 s after it opened
+    driver.tap(popup->yesButton->convertToWorldSpace(
+        {popup->yesButton->contentSize().width / 2, popup->yesButton->contentSize().height / 2}));
+    EXPECT_EQ(mv->getChildByTag(kZoomViewTag), nullptr);
+    zv = nullptr;
+
+    std::vector<unsigned char> first[3];
+    const char* kinds[3] = {kNailBackPartFile, kNailPatternFile, kNailUpPartFile};
+    for (int n = 0; n < MainView::kNails; ++n) {
+        SCOPED_TRACE(n);
+        for (int k = 0; k < 3; ++k) {
+            std::vector<unsigned char> bytes;
+            ASSERT_TRUE(
+                engine::readFile(engine::writableDirectory() + engine::format(kinds[k], n), bytes));
+            if (n == 0) first[k] = bytes;
+            EXPECT_EQ(bytes, first[k]);
+        }
+        EXPECT_EQ(mv->stikerRecords[size_t(n)].size(), 3u);
+        EXPECT_EQ(mv->stikerRecords[size_t(n)][1].name, mv->stikerRecords[0][1].name);
+        for (auto* layer : {&mv->nailBackParts, &mv->nailPatterns, &mv->nailUpParts})
+            EXPECT_TRUE((*layer)[size_t(n)]->isVisible());
+        EXPECT_EQ(mv->patternIndex[size_t(n)], 4);
+    }
+
+    // Another nail opens with the pattern it shows, and closing it unchanged keeps it.
+    driver.advance(1.1);
+    const engine::Image pattern = load(nailPatternPath(7));
+    open(7);
+    EXPECT_EQ(zv->patternSprite->opacity(), 255);
+    closeByButton();
+    EXPECT_EQ(load(nailPatternPath(7)).rgba, pattern.rgba);
+}
+
+// The back key with the popup open closes only the popup; the next one saves and closes. The
+// view's own back key rests 3 s after that, so the same key press opens no home confirmation.
+TEST_F(StoreTest, BackKeyClosesThePopupThenTheEditorWithoutTheHomeConfirmation) {
+    open(4);
+    pick(ZoomView::kStikers1, 2);
+    tap(on(zv->applyAllButton));
+    tap(on(zv->applyAllButton)); // the popup is open: nothing
+    EXPECT_NE(zv->getChildByTag(kConfirmPopupTag), nullptr);
+    driver.key(engine::kKeyBack);
+    driver.step();
+    EXPECT_EQ(zv->getChildByTag(kConfirmPopupTag), nullptr);
+    EXPECT_EQ(zv->applyAllButton->numberOfRunningActions(), 0u); // no guard for the popup
+    EXPECT_FALSE(fs::exists(nailBackPartPath(4)));
+    // That key reached the view too, which opened its home confirmation over the editor.
+    ASSERT_NE(dynamic_cast<HomeConfirmPopup*>(mv->getChildByTag(kConfirmPopupTag)), nullptr);
+    mv->removeChildByTag(kConfirmPopupTag);
+    driver.advance(2.1); // past the view's 2 s back-key guard
+
+    driver.key(engine::kKeyBack);
+    driver.step();
+    EXPECT_EQ(mv->getChildByTag(kZoomViewTag), nullptr);
+    EXPECT_TRUE(fs::exists(nailBackPartPath(4)));
+    EXPECT_EQ(mv->stikerRecords[4].size(), 1u);
+    EXPECT_EQ(mv->getChildByTag(kConfirmPopupTag), nullptr);
+    EXPECT_TRUE(_isZoomViewOpen);
+
+    // Touches come back to the view 1 s after the close, the back key 3 s after it.
+    driver.advance(0.8);
+    driver.tap(mv->nailBackParts[1]->convertToWorldSpace(MainView::kNailHitRect.center()));
+    EXPECT_EQ(mv->getChildByTag(kZoomViewTag), nullptr);
+    driver.advance(0.3);
+    EXPECT_FALSE(_isZoomViewOpen);
+    driver.key(engine::kKeyBack);
+    driver.step();
+    EXPECT_EQ(mv->getChildByTag(kConfirmPopupTag), nullptr);
+    driver.advance(2.0);
+    driver.key(engine::kKeyBack);
+    driver.step();
+    EXPECT_NE(mv->getChildByTag(kConfirmPopupTag), nullptr);
+}
+
+// While a back key's 10 s guard runs on applyAllButton the editor answers neither touches nor
+// the back key.
+TEST_F(StoreTest, TheTenSecondGuardHoldsTouchesAndTheBackKey) {
+    open(1);
+    zv->applyAllButton->runAction(engine::Delay::create(10.0f));
+    tap(on(zv->legButton));
+    driver.key(engine::kKeyBack);
+    driver.step();
+    EXPECT_EQ(mv->getChildByTag(kZoomViewTag), zv);
+    // The view behind answered that key with its home confirmation.
+    mv->removeChildByTag(kConfirmPopupTag);
+    driver.advance(9.5);
+    tap(on(zv->legButton));
+    EXPECT_EQ(mv->getChildByTag(kZoomViewTag), nullptr);
+}
+
+// --- bad input ---------------------------------------------------------------------------------
+
+void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST_F(StoreTest, ABadPaintPictureGivesOneLineAndAnEmptyCanvas) {
+    // A valid design picture to spoil.
+    open(5);
+    pick(ZoomView::kBrush, 0);
+    drag({300, 600}, {400, 650});
+    closeByButton();
+    std::vector<unsigned char> good;
+    ASSERT_TRUE(engine::readFile(nailBackPartPath(5), good));
+    engine::Image small;
+    small.width = small.height = 8;
+    small.rgba.assign(8 * 8 * 4, 255);
+    std::vector<unsigned char> smallPng;
+    std::string error;
+    ASSERT_TRUE(engine::encodePng(small, true, smallPng, error));
+
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"truncated",
+         std::vector<unsigned char>(good.begin(), good.begin() + long(good.size() / 2))},
+        {"wrong size", smallPng},
+        {"not a png", {'p', 'n', 'g'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(nailBackPartPath(5), c.bytes);
+        logLines.clear();
+        open(5);
+        EXPECT_EQ(linesContaining("nailBackPart_5.png"), 1);
+        const engine::Image canvas = zv->paintTexture->image();
+        EXPECT_EQ(std::count(canvas.rgba.begin(), canvas.rgba.end(), 0), long(canvas.rgba.size()));
+        closeByButton(); // writes a good (empty) picture again
+    }
+}
+
+TEST_F(StoreTest, ADirectoryThatCannotBeWrittenLosesTheDesignWithOneLine) {
+    open(6);
+    pick(ZoomView::kStikers1, 1);
+    // A file where the directory was: nothing can be written under it, whoever runs the test.
+    fs::remove_all(writable);
+    std::ofstream(writable.string()) << "not a directory";
+    logLines.clear();
+    closeByButton();
+    EXPECT_EQ(linesContaining("nail design not saved"), 1);
+    EXPECT_EQ(logLines.size(), size_t(linesContaining("pos[")) + 1); // and the touch lines
+    for (auto* layer : {&mv->nailBackParts, &mv->nailPatterns, &mv->nailUpParts})
+        EXPECT_FALSE((*layer)[6]->isVisible());
+    EXPECT_EQ(mv->stikerRecords[6].size(), 1u); // the records live in memory
+    EXPECT_FALSE(_isZoomViewOpen);
+    open(6); // the game carries on
+    EXPECT_NE(stiker(1000), nullptr);
+    fs::remove(writable);
+}
+
+} // namespace
+} // namespace zoom_test
