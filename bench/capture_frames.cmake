@@ -20,11 +20,13 @@ endfunction()
 
 after_shot(06c_spa_lather.png "CAPTURE:spa_lather\n")
 after_shot(06k_spa_finale.png "CAPTURE:spa_finale\n")
-# With the three decorations placed: back to the first strip page, the third nail art on, then
-# a new background, whose cut-out render runs for the next second: once during the
-# background's tap bounce (0.5 s, every layer scaled), once after it.
-after_shot(07f_deco_decorations.png
-  "tap 40 48\nwait 0.6\ntap 611 51\nwait 0.6\ntap 311 187\nwait 0.6\ntap 161 51\nwait 0.6\n"
-  "tap 161 187\nwait 0.3\nCAPTURE:decoration\nwait 0.4\nCAPTURE:decoration_settled\n")
+after_shot(07i_zoom_06_three_stikers.png "CAPTURE:zoom_stickers\n")
+# Back in the view after the editor, with the three decorations placed: the first strip page, the
+# third nail art on, then a new background, whose cut-out render runs for the next second: once
+# during the background's tap bounce (0.5 s, every layer scaled), once after it.
+after_shot(07i_zoom_12_back_key.png
+  "wait 3\ntap 40 48\nwait 0.6\ntap 611 51\nwait 0.6\ntap 311 187\nwait 0.6\ntap 161 51\n"
+  "wait 0.6\ntap 161 187\nwait 0.3\nshot decoration.png\nCAPTURE:decoration\nwait 0.4\n"
+  "CAPTURE:decoration_settled\n")
 
 file(WRITE ${OUT} "${script}")
