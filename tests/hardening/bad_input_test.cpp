@@ -244,9 +244,9 @@ const BadInput kCases[] = {
      },
      2, "--ad-ratio expects a number above 0 and at most 1", 1, false},
     // 8. Shots: the contact sheet keeps a bounded number of them.
-    {"two_hundred_and_one_shots",
+    {"two_hundred_and_two_shots",
      [](Scratch&, std::string& script, auto&) {
-         for (int i = 0; i <= 200; ++i) script += "shot s" + std::to_string(i) + ".png\n";
+         for (int i = 0; i <= 201; ++i) script += "shot s" + std::to_string(i) + ".png\n";
          script += "sheet sheet.png\ndump end.txt\n";
      },
      0, "the contact sheet holds the first 200 shots; s200.png", 1},
