@@ -59,7 +59,9 @@ for (const script of options.scripts) {
       const a = fs.readFileSync(path.join(work, 'native', f));
       const b = fs.readFileSync(path.join(work, 'wasm', f));
       if (f.endsWith('.dump')) {
-        assert.ok(a.equals(b), `${f} differs`);
+        // Pictures from the writable folder are named by their full path, which differs.
+        const text = (buf, side) => buf.toString('utf8').split(path.join(work, side)).join('<run>');
+        assert.equal(text(b, 'wasm'), text(a, 'native'), `${f} differs`);
         continue;
       }
       const c = comparePixels(decodePng(a), decodePng(b));
