@@ -11,6 +11,8 @@
 #include "tools/assetgen/particles.h"
 #include "tools/assetgen/text.h"
 
+#include "engine/thread_pool.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,10 @@
 using namespace assetgen;
 
 namespace {
+
+// The PNG encoder cuts its rows into pieces by its thread count: fixed, so that every machine
+// writes the same bytes.
+constexpr int kPngThreads = 4;
 
 struct Options {
     std::string out, font, licence;
@@ -86,6 +92,7 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
+    engine::setRenderThreads(kPngThreads);
     std::string error;
     if (!loadLabelFont(o.font, error)) {
         std::fprintf(stderr, "assetgen: %s\n", error.c_str());
