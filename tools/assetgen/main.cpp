@@ -129,7 +129,6 @@ int main(int argc, char** argv) {
     std::vector<std::thread> pool;
     for (int k = 0; k < jobs; ++k) pool.emplace_back(worker);
     for (std::thread& t : pool) t.join();
-    unloadLabelFont();
     if (failures) return 1;
     std::printf("assetgen: %zu files in %s\n", todo.size(), o.out.c_str());
     return 0;
