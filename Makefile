@@ -18,7 +18,13 @@ define release_build
 	cmake --build $(BUILD) -j$(JOBS)
 endef
 
-.PHONY: build play test bench
+# Fuzzing: each harness of tests/fuzz for FUZZ_SECONDS, seeded from its corpus in the repository;
+# new inputs collect in $(FUZZ_BUILD)/corpus/NAME, crashes in $(FUZZ_BUILD)/findings/NAME.
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZERS := script options settings particles picture
+
+.PHONY: build play test bench fuzz
 
 build:
 	$(deps)
@@ -34,6 +40,8 @@ test:
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNAILSPA_SANITIZE=ON \
 	    -DCMAKE_CXX_FLAGS_DEBUG="$(SAN_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(SAN_FLAGS)"
 	cmake --build $(SAN_BUILD) -j$(JOBS)
+	$(MAKE) --no-print-directory web-build ASSET_BUILD=$(SAN_BUILD)
+	$(web_test_modules)
 	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure --timeout 600 -j$(JOBS)
 
 bench:
@@ -51,18 +59,46 @@ WEB_PORT ?= 8080
 # -O2 and up run acorn from Debian's node modules.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: web web-serve
+# The browser tests' node modules, from the committed lockfile (puppeteer-core: no browser).
+define web_test_modules
+	cd tests/web && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+endef
+
+.PHONY: web web-build web-serve
 web:
 	$(deps)
+	$(MAKE) --no-print-directory web-build
+
+web-build:
 	cmake -S . -B $(ASSET_BUILD) $(if $(filter $(ASSET_BUILD),$(BUILD)),-DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(ASSET_BUILD) -j$(JOBS) --target nailspa_assets
 	prefix=$$(JOBS=$(JOBS) bash tools/web/libs.sh) && \
-	$(WEB_ENV) EM_PKG_CONFIG_PATH=$$prefix/lib/pkgconfig:$$prefix/share/pkgconfig \
+	$(WEB_ENV) PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig \
 	    emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DNAILSPA_TESTS=OFF -DNAILSPA_BENCH=OFF -DCMAKE_FIND_ROOT_PATH=$$prefix \
 	    -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tools/web/node-emulator.sh
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
 	bash tools/web/site.sh $(WEB_BUILD) $(ASSET_BUILD)/assets
 
+# WEB_HOST=0.0.0.0 serves the local network too (a phone on the same network; see README).
+WEB_HOST ?= 127.0.0.1
 web-serve: web
-	node tools/web/serve.mjs $(WEB_BUILD)/site --port $(WEB_PORT)
+	node tools/web/serve.mjs $(WEB_BUILD)/site --port $(WEB_PORT) --host $(WEB_HOST)
+
+fuzz:
+	bash tools/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNAILSPA_SANITIZE=ON \
+	    -DNAILSPA_FUZZ=ON -DNAILSPA_BENCH=OFF \
+	    -DCMAKE_CXX_FLAGS_DEBUG="$(SAN_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(SAN_FLAGS)"
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers
+	@for f in $(FUZZERS); do \
+	    mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/findings/$$f; \
+	    echo "fuzz: $$f for $(FUZZ_SECONDS) s (log: $(FUZZ_BUILD)/fuzz_$$f.log)"; \
+	    $(SAN_ENV) $(FUZZ_BUILD)/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        -artifact_prefix=$(FUZZ_BUILD)/findings/$$f/ \
+	        $(FUZZ_BUILD)/corpus/$$f tests/fuzz/corpus/$$f > $(FUZZ_BUILD)/fuzz_$$f.log 2>&1; \
+	    grep -E "^(#[0-9]+ *DONE|stat::number_of_executed_units|SUMMARY|fuzz )" \
+	        $(FUZZ_BUILD)/fuzz_$$f.log; \
+	    test -z "$$(ls -A $(FUZZ_BUILD)/findings/$$f)" || { echo "fuzz: $$f found failing inputs:" \
+	        $(FUZZ_BUILD)/findings/$$f/*; exit 1; }; \
+	done

@@ -5,6 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -24,11 +30,36 @@ inline u8x8 load8(const uint8_t* p) {
 inline void store8(uint8_t* p, u8x8 v) {
     std::memcpy(p, &v, 8);
 }
+using u8x16 = uint8_t __attribute__((vector_size(16)));
+
+// Bytes interleaved with zeros, read as 16-bit lanes: one unpack instruction, where a converting
+// cast takes GCC four. Lanes are little-endian on every target we build for.
 inline u16x8 widen(u8x8 v) {
-    return __builtin_convertvector(v, u16x8);
+    u8x16 wide = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    u8x16 mixed = __builtin_shufflevector(wide, u8x16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
+                                          6, 22, 7, 23);
+    u16x8 out;
+    std::memcpy(&out, &mixed, sizeof out);
+    return out;
 }
+// Lanes to bytes, saturating at 255 (lanes are never above 510 here): one saturating pack where
+// the target has one, so that sums need no clamp of their own.
 inline u8x8 narrow(u16x8 v) {
-    return __builtin_convertvector(v, u8x8);
+    u8x8 out;
+#if defined(__SSE2__)
+    __m128i m;
+    std::memcpy(&m, &v, 16);
+    m = _mm_packus_epi16(m, m);
+    std::memcpy(&out, &m, 8);
+#elif defined(__wasm_simd128__)
+    v128_t m;
+    std::memcpy(&m, &v, 16);
+    m = wasm_u8x16_narrow_i16x8(m, m);
+    std::memcpy(&out, &m, 8);
+#else
+    out = __builtin_convertvector(v > 255 ? u16x8{} + 255 : v, u8x8);
+#endif
+    return out;
 }
 // round(x / 255) for x <= 255 * 255, exact.
 inline u16x8 div255(u16x8 x) {
@@ -37,9 +68,6 @@ inline u16x8 div255(u16x8 x) {
 }
 inline u16x8 alphas(u16x8 v) {
     return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
-}
-inline u16x8 min255(u16x8 v) {
-    return v > 255 ? u16x8{} + 255 : v;
 }
 inline bool allZero(u8x8 v) {
     uint64_t w;
@@ -143,7 +171,7 @@ template <Mode M, bool Mod> inline void blendBlock(uint8_t* dst, u8x8 s8, const 
         if (allZero(s8)) return;
         if (!Mod && allOpaque(s8)) return store8(dst, s8);
         u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        store8(dst, narrow(min255(s + div255(d * (255 - alphas(s))))));
+        store8(dst, narrow(s + div255(d * (255 - alphas(s)))));
     } else if constexpr (M == Mode::EraseAlpha) {
         if (allZero(s8)) return;
         u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
@@ -155,11 +183,11 @@ template <Mode M, bool Mod> inline void blendBlock(uint8_t* dst, u8x8 s8, const 
     } else if constexpr (M == Mode::Add) {
         if (allZero(s8)) return;
         u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        store8(dst, narrow(min255(s + d)));
+        store8(dst, narrow(s + d));
     } else {
         u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
         u16x8 r = div255(s * factor(k.func.src, s, d)) + div255(d * factor(k.func.dst, s, d));
-        store8(dst, narrow(min255(r)));
+        store8(dst, narrow(r));
     }
 }
 
@@ -169,7 +197,23 @@ void blendSpan(uint8_t* dst, const uint8_t* src, int n, const BlendArgs& k) {
         std::memcpy(dst, src, size_t(n) * 4);
         return;
     }
+    // Four pixels at a time settle the common cases at once: all clear (nothing to do for every
+    // mode but the two that write whatever comes), all opaque over (a copy).
+    constexpr bool clearIsNothing = M != Mode::Copy && M != Mode::Generic;
+    constexpr uint64_t kAlphas = 0xff000000ff000000ull;
     int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t lo, hi;
+        std::memcpy(&lo, src + i * 4, 8);
+        std::memcpy(&hi, src + i * 4 + 8, 8);
+        if (clearIsNothing && (lo | hi) == 0) continue;
+        if (M == Mode::Normal && !Mod && (lo & hi & kAlphas) == kAlphas) {
+            std::memcpy(dst + i * 4, src + i * 4, 16);
+            continue;
+        }
+        blendBlock<M, Mod>(dst + i * 4, load8(src + i * 4), k);
+        blendBlock<M, Mod>(dst + i * 4 + 8, load8(src + i * 4 + 8), k);
+    }
     for (; i + 2 <= n; i += 2) blendBlock<M, Mod>(dst + i * 4, load8(src + i * 4), k);
     if (i < n) { // the last pixel through a block-sized buffer
         uint8_t s[8] = {}, d[8] = {};
@@ -233,8 +277,15 @@ void lerpRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint
 }
 
 void fillSpan(uint8_t* p, int pixels, Premul c) {
-    uint32_t v = uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
-    for (int i = 0; i < pixels; ++i) storePixel(p + i * 4, v);
+    if (c.r == c.a && c.g == c.a && c.b == c.a) { // clear or opaque white: the C library's fill
+        std::memset(p, c.a, size_t(pixels) * 4);
+        return;
+    }
+    const u8x16 v = {c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a,
+                     c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a};
+    int i = 0;
+    for (; i + 4 <= pixels; i += 4) std::memcpy(p + i * 4, &v, 16);
+    for (; i < pixels; ++i) std::memcpy(p + i * 4, &v, 4);
 }
 
 // One output pixel of a horizontal pass: texel i0 and the next, weighted w / 256 (0..256).
@@ -276,14 +327,28 @@ void gatherColumns(uint8_t* out, const uint8_t* line, const Columns& cols, int i
     }
 }
 
-// out[i] = in[n - 1 - i], two pixels per step.
-void reversePixels(uint8_t* out, const uint8_t* in, int n) {
+inline u8x8 swapPixels(u8x8 v) {
+    return __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+}
+
+// out[i] = lerp(a, b, w / 256)[n - 1 - i]: a row pair filtered and mirrored in one pass; w = 0
+// copies a mirrored.
+void lerpRowsReversed(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, uint32_t w) {
+    const u16x8 wv = u16x8{} + uint16_t(w);
     int i = 0;
     for (; i + 2 <= n; i += 2) {
-        u8x8 v = load8(in + size_t(n - 2 - i) * 4);
-        store8(out + size_t(i) * 4, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+        const size_t at = size_t(n - 2 - i) * 4;
+        u8x8 v =
+            w ? narrow(lerp256(widen(load8(a + at)), widen(load8(b + at)), wv)) : load8(a + at);
+        store8(out + size_t(i) * 4, swapPixels(v));
     }
-    if (i < n) std::memcpy(out + size_t(i) * 4, in, 4);
+    if (i < n) { // the first pixel of the row, through block-sized buffers
+        uint8_t pa[8] = {}, pb[8] = {};
+        std::memcpy(pa, a, 4);
+        std::memcpy(pb, b, 4);
+        u8x8 v = narrow(lerp256(widen(load8(pa)), widen(load8(pb)), wv));
+        std::memcpy(out + size_t(i) * 4, &v, 4);
+    }
 }
 
 // The column pair and weight of position f (16.16 fixed point, texel centres at whole numbers)
@@ -598,13 +663,10 @@ void rowMirrored(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     x0 = std::max(x0, p.colOffset - last), x1 = std::min(x1, p.colOffset - first + 1);
     if (x0 >= x1) return;
     const int n = x1 - x0, lo = p.colOffset - (x1 - 1); // columns lo .. lo + n - 1, reversed
-    const uint8_t* seg = p.tex + p.texStride * size_t(r0) + size_t(lo) * 4;
-    if (w != 0 && r0 != r1) {
-        lerpRows(scratch.b.data(), seg, p.tex + p.texStride * size_t(r1) + size_t(lo) * 4, n, w);
-        seg = scratch.b.data();
-    }
+    const uint8_t* a = p.tex + p.texStride * size_t(r0) + size_t(lo) * 4;
+    const uint8_t* b = p.tex + p.texStride * size_t(r1) + size_t(lo) * 4;
     uint8_t* out = p.plainCopy ? row + size_t(x0) * 4 : scratch.a.data();
-    reversePixels(out, seg, n);
+    lerpRowsReversed(out, a, b, n, r0 == r1 ? 0 : w);
     if (!p.plainCopy) p.blend(row + size_t(x0) * 4, out, n, p.args);
 }
 
@@ -755,6 +817,14 @@ void runBand(const std::vector<Prepared>& cmds, const Surface& s, int band, Scra
     }
 }
 
+// A clear, or an opaque copy without modulation over the whole target along the axes.
+bool replacesEveryPixel(const Prepared& p, const Surface& s) {
+    if (p.path == Path::Clear) return true;
+    bool whole = p.x0 == 0 && p.y0 == 0 && p.x1 == s.width && p.y1 == s.height;
+    bool copies = p.mode == Mode::Copy && (p.tex ? p.plainCopy : p.m.b == 0 && p.m.c == 0);
+    return whole && copies && p.path != Path::Affine;
+}
+
 // Below this many touched pixels a second thread costs more than it saves.
 constexpr int64_t kThreadingMinPixels = 200000;
 
@@ -769,6 +839,8 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads) {
         Prepared p;
         if (!prepare(c, target, p)) continue;
         p.row = rowFnFor(p.path);
+        // Whatever was drawn before a command that replaces every pixel is never seen.
+        if (replacesEveryPixel(p, target)) cmds.clear(), work = 0;
         work += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
         cmds.push_back(std::move(p));
     }

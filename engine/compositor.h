@@ -5,6 +5,14 @@
 // lies inside the transformed quad; sampling is bilinear, clamped to the edges of the source
 // rectangle. Commands run in list order; each pixel's result depends only on that pixel, so the
 // work is split into bands of rows, optionally over several threads, with identical results.
+//
+// Each command takes the cheapest path that gives the general result (within one level):
+// whole-texel copies, row filtering only, mirrored rows, shifted rows, any axis-aligned scale,
+// and the general per-pixel path for rotations. Work that cannot change a pixel is skipped:
+// commands whose colour is clear under a blend that keeps the destination for a clear source,
+// the clear texels at the ends of each texel row (Texture::rowSpans), and everything before a
+// clear or an opaque copy of the whole target. Written with GCC/Clang vector extensions, which
+// become SSE2, NEON or WebAssembly SIMD128 instructions, or plain code without them.
 #pragma once
 
 #include "engine/draw_list.h"

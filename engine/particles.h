@@ -126,7 +126,8 @@ class ParticleSystem : public Node {
 public:
     // Loads a description by name through the asset search path (each file is parsed once and
     // kept). A missing or corrupt description logs one line and gives an empty system (no
-    // particles, draws nothing); it is not kept, so a later call reads the file again.
+    // particles, draws nothing); it is remembered with its file's size and time, so it is read
+    // and logged once and read again only once the file changed.
     static ParticleSystem* create(const std::string& file);
     static ParticleSystem* createWithConfig(ParticleConfig config, Texture* texture);
 

@@ -20,7 +20,14 @@ packages=(
     lame libmp3lame-dev fonts-dejavu-core
     # window smoke test
     xvfb xauth
+    # the browser build and its tests: emscripten (acorn for its optimiser), headless Chromium
+    emscripten node-acorn chromium
 )
+
+# `install-deps.sh fuzz`: also clang and its libFuzzer runtime, for `make fuzz` only.
+if [[ "${1:-}" == "fuzz" ]]; then
+    packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -48,8 +48,10 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Creates the window or surface of width x height pixels. Returns false and fills `error`
-    // with a sentence that says what went wrong when that is not possible.
+    // Creates the window or surface of width x height pixels; a window of 0 x 0 takes the
+    // platform's default size (a window: the largest of the design's portrait shape within
+    // about 90 % of the display's usable height). Returns false and fills `error` with a
+    // sentence that says what went wrong when that is not possible.
     virtual bool open(int width, int height, const std::string& title, std::string& error) = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;

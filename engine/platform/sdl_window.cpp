@@ -2,15 +2,19 @@
 // mouse, touch-screen fingers, the back keys and minimise/restore into platform events.
 #include "engine/platform/platform.h"
 
+#include "engine/director.h"
 #include "engine/input.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace engine::platform {
 namespace {
+
+constexpr double kDisplayShare = 0.9;
 
 class SdlWindow final : public Platform {
 public:
@@ -32,6 +36,7 @@ public:
             return false;
         }
         initialised_ = true;
+        if (width == 0 && height == 0) fitDisplay(width, height);
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -88,6 +93,23 @@ private:
         int w = width_, h = height_;
         if (renderer_ && SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) w = width_, h = height_;
         return {w, h};
+    }
+
+    // The largest window of the default design's shape within a share of the usable display
+    // height (the title bar and the task bar take the rest); the design size without a display.
+    static void fitDisplay(int& width, int& height) {
+        width = int(kDefaultWindowSize.width);
+        height = int(kDefaultWindowSize.height);
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) return;
+        double h = std::floor(usable.h * kDisplayShare);
+        double w = std::floor(h * kDefaultWindowSize.width / kDefaultWindowSize.height);
+        if (w > usable.w * kDisplayShare) {
+            w = std::floor(usable.w * kDisplayShare);
+            h = std::floor(w * kDefaultWindowSize.height / kDefaultWindowSize.width);
+        }
+        width = std::max(1, int(w));
+        height = std::max(1, int(h));
     }
 
     // Window coordinates to view coordinates, in case the window manager resized the window.

@@ -122,8 +122,8 @@ std::string photoPath() {
     return engine::writableDirectory() + kPhotoFile;
 }
 
-Sprite* takePhoto(Node* screen, std::initializer_list<Node*> controls,
-                  std::optional<Vec2> layoutScale) {
+void takePhoto(Node* screen, std::initializer_list<Node*> controls,
+               std::optional<Vec2> layoutScale) {
     engine::RenderTarget* target = createCaptureTarget();
     const SceneScale squeeze = unsqueezeScene();
     if (layoutScale) screen->setScale(1);
@@ -136,5 +136,4 @@ Sprite* takePhoto(Node* screen, std::initializer_list<Node*> controls,
     addPhoto(frame, target);
     tiltAndPickFrame(frame);
     flyOff(frame);
-    return frame;
 }

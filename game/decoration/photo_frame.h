@@ -26,7 +26,6 @@
 
 namespace engine {
 class Node;
-class Sprite;
 } // namespace engine
 
 constexpr const char* kPhotoFile = "Image_Save.png";
@@ -38,9 +37,9 @@ constexpr int kPhotoFrames = 3; // "Frame_1.png" to "Frame_3.png", all of one si
 std::string photoPath();
 
 // Takes the photo of `screen` (drawn with all its children but `controls`, which are hidden
-// while it is drawn) and adds the flying frame to it; returns the frame. With `layoutScale`
+// while it is drawn) and adds the flying frame to it. With `layoutScale`
 // the screen is drawn at scale 1 and given `layoutScale` afterwards (the tall-screen squeeze);
 // without it the screen's scale is left alone. The running scene's scale (the banner squeeze)
 // is undone for the drawing and put back exactly as it was.
-engine::Sprite* takePhoto(engine::Node* screen, std::initializer_list<engine::Node*> controls,
-                          std::optional<engine::Vec2> layoutScale);
+void takePhoto(engine::Node* screen, std::initializer_list<engine::Node*> controls,
+               std::optional<engine::Vec2> layoutScale);

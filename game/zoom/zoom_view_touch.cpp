@@ -120,4 +120,7 @@ void ZoomView::closeEditor(bool allNails) {
     SavePhoto(allNails);
     if (MainView* view = parentAs<MainView>()) view->setChangeOnNail(allNails);
     removeFromParent();
+    // A sticker over the close button may have started a drag with this touch; it is gone now,
+    // and so is the editor that would have cleared the flag at the touch's end.
+    _isStikerOnMove = false;
 }

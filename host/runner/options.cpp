@@ -32,7 +32,9 @@ const char* usage() {
            "  --trace             print the trace on standard output\n"
            "  --seed N            seed of the random source (default: the clock with a window, 1 "
            "headless)\n"
-           "  --size WxH          window size in pixels (default 768x1024); wider than tall gives "
+           "  --size WxH          window size in pixels (default: a window fits the display, "
+           "headless "
+           "768x1024); wider than tall gives "
            "the 1024x768 design\n"
            "  --assets DIR        the asset folder (default: the generated placeholder pack)\n"
            "  --writable DIR      the writable directory (default: $XDG_DATA_HOME/nailspa, else "
@@ -111,6 +113,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             if (ok) out.seed = static_cast<uint32_t>(n);
         } else if (name == "--size") {
             ok = take();
+            out.sizeGiven = ok;
             if (ok && !parseSize(value, out.width, out.height)) {
                 error = "--size expects WxH in pixels (each 1 to " +
                         std::to_string(kMaxWindowSide) + "), e.g. 768x1024, not '" +

@@ -14,8 +14,9 @@ struct Options {
     bool trace = false;
     std::optional<uint32_t> seed; // unset: the clock with a window, 1 headless
     int width = 768, height = 1024;
-    std::string assets;   // empty: the generated pack beside the executable
-    std::string writable; // empty: $XDG_DATA_HOME/nailspa, else ~/.local/share/nailspa
+    bool sizeGiven = false; // --size was given; else a window fits the display
+    std::string assets;     // empty: the generated pack beside the executable
+    std::string writable;   // empty: $XDG_DATA_HOME/nailspa, else ~/.local/share/nailspa
     bool noHost = false;
     float adRatio = 1.0f;
     std::string record; // empty: do not record

@@ -155,7 +155,10 @@ void Session::setUp() {
         fail(kFailure, recordingError(options_.record));
     platform_ = headless ? engine::platform::createHeadless() : engine::platform::createWindow();
     std::string error;
-    if (!platform_ || !platform_->open(options_.width, options_.height, kTitle, error))
+    // A window without --size asks its platform for the size that fits the display (0 x 0).
+    bool fit = !headless && !options_.sizeGiven;
+    if (!platform_ ||
+        !platform_->open(fit ? 0 : options_.width, fit ? 0 : options_.height, kTitle, error))
         fail(kFailure, error.empty() ? "no window back end in this build: use --headless" : error);
 
     if (options_.trace) trace_.install(stdout, [this] { return now(); });
@@ -181,7 +184,7 @@ void Session::setUp() {
                     : headless    ? 1u
                                   : uint32_t(clock ^ (clock >> 32));
     engine::seedRandom(seed);
-    recorder_.setSession(seed, options_.width, options_.height);
+    recorder_.setSession(seed, platform_->width(), platform_->height());
 
     if (headless)
         installCheckingRecorder();
@@ -189,7 +192,7 @@ void Session::setUp() {
         engine::platform::installAudio();
 
     driver_ = std::make_unique<engine::HeadlessDriver>(
-        engine::Size(float(options_.width), float(options_.height)));
+        engine::Size(float(platform_->width()), float(platform_->height())));
     // The drawing step of every frame: render targets are always drawn (the game reads them);
     // a frame is composed only when a window shows it.
     engine::Director::instance().setDrawHook([this] {

@@ -168,6 +168,26 @@ TEST_F(Actions, SequenceRunsInstantPartsAtTheirTime) {
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
+// An action started by another action's call-back begins counting in the next frame: on the
+// same node, and on a node whose actions are stepped later in the same frame.
+TEST_F(Actions, ActionStartedFromACallBackStartsNextFrame) {
+    Node* other = Node::create();
+    scene->addChild(other);
+    Node* self = node;
+    node->runAction(Sequence::create({Delay::create(0.5f), CallBack::create([self, other] {
+                                          other->runAction(MoveBy::create(1.0f, {60, 0}));
+                                          self->runAction(MoveBy::create(1.0f, {0, 60}));
+                                      })}));
+    other->runAction(Delay::create(10)); // its actions are stepped after `node`'s
+    driver.steps(30);
+    driver.steps(30);
+    expectNear(other->position(), {30, 0});
+    expectNear(node->position(), {0, 30});
+    driver.steps(30);
+    expectNear(other->position(), {60, 0});
+    expectNear(node->position(), {0, 60});
+}
+
 TEST_F(Actions, ParallelLastsAsLongAsItsLongestPart) {
     int called = 0;
     Action* p = Parallel::create({MoveTo::create(1, {100, 0}), FadeTo::create(0.5f, 0),

@@ -64,6 +64,14 @@ TEST_F(Geometry, BoundingBoxes) {
     const Case cases[] = {
         {"plain", {0.5f, 0.5f}, 1, 1, 0, {95, 90, 10, 20}},
         {"quarter turn", {0.5f, 0.5f}, 1, 1, 90, {90, 95, 20, 10}},
+        // Between quarter turns every corner counts (the title and play button rock by 3).
+        {"rocked 3 degrees", {0.5f, 0.5f}, 1, 1, 3, {94.48349f, 89.75202f, 11.03301f, 20.49595f}},
+        {"turned -30 degrees",
+         {0.5f, 0.5f},
+         1,
+         1,
+         -30,
+         {90.66987f, 88.83975f, 18.66025f, 22.32051f}},
         {"scaled about anchor", {0, 0}, 2, 3, 0, {100, 100, 20, 60}},
         {"scale 0 collapses at the anchor", {0.5f, 0.5f}, 0, 0, 0, {100, 100, 0, 0}},
         {"scale 0 with corner anchor", {1, 1}, 0, 0, 30, {100, 100, 0, 0}},

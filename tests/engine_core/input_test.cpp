@@ -53,6 +53,17 @@ TEST_F(Input, TouchesGoFrontToBackToClaimers) {
                         "under panel ended", "back ended"}));
 }
 
+// A listening node draws its children of z 0 and above after itself, so they are in front of
+// it; those below 0 are behind it.
+TEST_F(Input, ChildrenAtZeroAreInFrontOfTheirListeningParent) {
+    Node* parent = listen(scene, 0, "parent")->node();
+    listen(parent, -1, "child at -1");
+    listen(parent, 0, "child at 0");
+    driver.touchDown(1, {10, 10});
+    driver.step();
+    EXPECT_EQ(log, (Log{"child at 0 began", "parent began", "child at -1 began"}));
+}
+
 TEST_F(Input, SwallowingHidesTouchesFromListenersBehind) {
     listen(scene, 0, "screen");
     listen(scene, 10, "popup", true, true);

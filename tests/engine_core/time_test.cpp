@@ -50,6 +50,17 @@ TEST_F(Time, RepeatingTimerWithFirstDelayAndCount) {
     EXPECT_EQ(late, (std::vector<uint64_t>{6, 7, 8}));
 }
 
+// An interval shorter than a frame keeps its leftover time: 0.025 s timers fire 40 times a
+// second, twice in some frames and once in others, not once every second frame.
+TEST_F(Time, RepeatingTimerKeepsItsLeftoverTime) {
+    Scene* scene = runScene();
+    driver.step();
+    int fired = 0;
+    scene->schedule([&](float) { ++fired; }, "fast", 0.025f);
+    driver.steps(60);
+    EXPECT_EQ(fired, 40);
+}
+
 // The screens' input hold: off now, back on `seconds` after the latest call.
 struct Screen : Layer {
     void holdTouchOff(float seconds) {

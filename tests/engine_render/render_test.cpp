@@ -66,6 +66,12 @@ TEST_F(Render, BlendPairsOnKnownPixels) {
         {"additive", kBlendAdditive, {40 + 50, 80 + 25, 120, 255}},
         {"multiply", {BlendFactor::DstColor, BlendFactor::Zero}, {16, 16, 0, 100}},
         {"one one", {BlendFactor::One, BlendFactor::One}, {140, 130, 120, 255}},
+        // Factors of the destination's alpha (200/255 and 55/255), on either side.
+        {"src by dst alpha", {BlendFactor::DstAlpha, BlendFactor::Zero}, {78, 39, 0, 100}},
+        {"src by one minus dst alpha, over dst",
+         {BlendFactor::OneMinusDstAlpha, BlendFactor::One},
+         {62, 91, 120, 228}},
+        {"dst by its own alpha", {BlendFactor::Zero, BlendFactor::DstAlpha}, {31, 63, 94, 157}},
     };
     for (const Case& c : cases) {
         Sprite* s = Sprite::createWithTexture(picture(1, 1, {{100, 50, 0, 128}}));

@@ -307,7 +307,8 @@ TEST_F(Runner, RecordThenReplayGivesTheSameTrace) {
     EXPECT_NE(first.out.find("log tap 1 at"), std::string::npos) << first.out;
 }
 
-// The window back end under a virtual X server: the session runs for a second and shows frames.
+// The window back end under a virtual X server: the session runs for a second and shows frames,
+// in a window that fits a 1080-pixel-high display: 90 % of its height, of the design's shape.
 TEST_F(Runner, WindowShowsFramesUnderXvfb) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
@@ -316,11 +317,10 @@ TEST_F(Runner, WindowShowsFramesUnderXvfb) {
     // cannot be told apart, so leak checking is off for this child (address errors still abort).
     std::string asan = "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0";
     Outcome r = run({"--trace", "--script", path("one.script").string()},
-                    {"env", asan, "xvfb-run", "-a", "-s", "-screen 0 1024x1024x24"});
+                    {"env", asan, "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    EXPECT_NE(r.out.find("0.017 log first frame presented (768x1024 frame in a 768x1024 window)"),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("0.017 log first frame presented ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" in a 729x972 window)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("1.017 log tap 1 at 384.00,512.00"), std::string::npos) << r.out;
 }
 

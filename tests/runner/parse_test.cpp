@@ -148,6 +148,16 @@ TEST(Script, BadLinesNameFileAndLine) {
     EXPECT_NE(err.find("/nonexistent/x.script"), std::string::npos);
 }
 
+TEST(Script, TouchIdsRunFromZeroToTheLimit) {
+    std::vector<Command> cs;
+    std::string err;
+    ASSERT_TRUE(parseScript("down 1 2 0\nmove 1 2 99\nup 1 2 99\n", "s", cs, err)) << err;
+    ASSERT_EQ(cs.size(), 3u);
+    EXPECT_EQ(cs[0].touchId, 0);
+    EXPECT_EQ(cs[1].touchId, kMaxTouchId);
+    EXPECT_EQ(cs[2].touchId, kMaxTouchId);
+}
+
 // What the recorder writes must read back as the same commands.
 TEST(Script, FormattedCommandsParseBackExactly) {
     std::vector<Command> in(9);

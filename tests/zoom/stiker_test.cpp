@@ -136,6 +136,15 @@ TEST_F(StikerTest, ANewStikerAfterTheOnlyOneWasDeletedAnswersItsFirstTouch) {
     StikerClass* s = add();
     drag(s->getStikerPosition(), {450, 500});
     EXPECT_EQ(s->getStikerPosition(), Vec2(450, 500));
+
+    // A sticker over the close button starts its drag as the editor closes on the same touch.
+    drag(s->getStikerPosition(), zv->legButton->position());
+    closeByButton();
+    EXPECT_FALSE(_isStikerOnMove);
+    open(3);
+    StikerClass* again = add(); // the restored one still sits on the close button
+    drag(again->getStikerPosition(), {450, 500});
+    EXPECT_EQ(again->getStikerPosition(), Vec2(450, 500));
 }
 
 // A sticker of a nail that was saved pinned comes back pinned.

@@ -67,6 +67,8 @@ TEST_F(StoreTest, ADesignSurvivesTheRoundTripInBothLayouts) {
         SCOPED_TRACE(window.width);
         start(window);
         const engine::Size d = designSize();
+        // The nail's hit test and its pictures share the W x H space from the start.
+        EXPECT_EQ(mv->nailBackParts[3]->contentSize(), d);
         open(3);
         EXPECT_TRUE(_isZoomViewOpen);
         designAndArrange();

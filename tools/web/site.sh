@@ -20,7 +20,8 @@ cp "$here"/site/{index.html,app.js,style.css,manifest.webmanifest} "$site/"
 cp "$build/nailspa.js" "$build/nailspa.wasm" "$site/"
 cp "$assets/$icon" "$site/icon.png"
 python3 /usr/share/emscripten/tools/file_packager.py "$site/assets.data" \
-    --preload "$assets@/assets" --js-output="$site/assets.js" >/dev/null
+    --preload "$assets@/assets" --js-output="$site/assets.js" 2>&1 >/dev/null |
+    { grep -v 'FORCE_FILESYSTEM' >&2 || true; } # the build links with it
 
 # The service worker caches exactly the files above, under a version of their contents.
 files=$(cd "$site" && ls | sort)

@@ -98,7 +98,10 @@ function loadScript(src) {
 }
 
 // The writable folder lives in IndexedDB: read in before the game starts, written back after
-// each file the game writes (one sync at a time; writes during a sync start another).
+// each file the game writes. A write's sync starts once the writing call has returned (a file is
+// written beside its target, then renamed over it), one sync at a time; writes during a sync
+// start another; a failed sync is tried again a few times.
+const SYNC_RETRIES = 3;
 function mountWritable(Module) {
   const FS = Module.FS;
   FS.mkdir(WRITABLE);
@@ -108,16 +111,29 @@ function mountWritable(Module) {
     if (error) console.warn('writable folder: cannot read it back', error);
     Module.removeRunDependency('writable');
   });
-  let syncing = false, again = false;
-  const sync = () => {
+  let scheduled = false, syncing = false, again = false, failures = 0;
+  const run = () => {
+    scheduled = false;
     if (syncing) { again = true; return; }
     syncing = true;
     FS.syncfs(false, (error) => {
-      if (error) console.warn('writable folder: cannot save it', error);
       syncing = false;
+      failures = error ? failures + 1 : 0;
+      if (error && failures > SYNC_RETRIES) {
+        console.warn('writable folder: cannot save it', error);
+        failures = 0;
+      } else if (error) {
+        again = true;
+      }
       if (again) { again = false; sync(); }
     });
   };
+  const sync = () => {
+    if (scheduled) return;
+    scheduled = true;
+    setTimeout(run, 0);
+  };
+  stats.syncs = () => ({ scheduled, syncing });
   const inWritable = (path) => typeof path === 'string' && path.startsWith(WRITABLE + '/');
   const close = FS.close, rename = FS.rename;
   FS.close = function (stream) {
@@ -176,6 +192,7 @@ async function start() {
   const box = layout();
   window.addEventListener('resize', layout);
   const size = pixelSize(box);
+  stats.pixels = size;
   canvas.width = size[0];
   canvas.height = size[1];
   const [wasm, pack] = await fetchAll(['nailspa.wasm', 'assets.data']);

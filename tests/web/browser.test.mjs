@@ -1,0 +1,268 @@
+// The page in headless Chromium (Debian's; puppeteer-core never downloads one), served by the
+// site's own server: the title by touch, the back key's advertisement card and exit popup, PLAY,
+// the spa with a tool dragged by one finger (pixels under the finger change as in the native
+// shot of that moment), Web Audio running with sound in its analyser, the portrait canvas in a
+// landscape viewport, and a reload with the server stopped (the service worker's cache).
+// Prints the page's own figures: frames a second, work per frame, first frame.
+//
+//   node browser.test.mjs --site DIR --native NAILSPA --assets DIR --work DIR [--chromium PATH]
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { decodePng, boxDifference, changeOverlap } from './png.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const options = { chromium: '/usr/bin/chromium' };
+for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
+for (const name of ['site', 'native', 'assets', 'work']) assert.ok(options[name], `--${name} is needed`);
+
+// The viewport of the timed runs: the game's 768 x 1024 at one canvas pixel per CSS pixel.
+const WIDTH = 768, HEIGHT = 1024;
+const DESIGN_HEIGHT = 1024;
+// Seconds of game time: the title listens 2 s after it appears (4.0 s from the start); the
+// spa's listeners come 2 s after the fade into it.
+const TITLE_LISTENS = 4.6;
+const SPA_LISTENS = 3.4;
+const BACK_PAUSE = 0.6;
+const FIGURE_SECONDS = 3;
+const LOAD_TIMEOUT_MS = 60000;
+// How much closer to the native shot the touched box must have come (mean level difference).
+const CLOSER_BY = 0.5;
+// A pixel changed when a channel moved by more than this; the changed pixels of the page and of
+// the native shots must overlap at least this much.
+const CHANGE_LEVEL = 48;
+const MIN_OVERLAP = 0.5;
+
+let puppeteer;
+let server, address, browser, page;
+
+const sleep = (seconds) => new Promise((r) => setTimeout(r, seconds * 1000));
+// Design units (origin bottom left) to viewport pixels at 768 x 1024.
+const view = (x, y) => ({ x, y: DESIGN_HEIGHT - y });
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [path.join(here, '../../tools/web/serve.mjs'),
+                                           options.site, '--port', '0']);
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', (text) => {
+      const m = /at (http:\/\/\S+)/.exec(text);
+      if (m) resolve({ child, url: m[1] });
+    });
+    child.on('exit', (code) => reject(new Error(`the site server stopped (${code})`)));
+  });
+}
+function stopServer() {
+  if (!server) return Promise.resolve();
+  const child = server.child;
+  server = null;
+  child.removeAllListeners('exit');
+  return new Promise((resolve) => {
+    child.on('exit', resolve);
+    child.kill('SIGTERM');
+  });
+}
+
+// The native runner's shots of the same moments, from the same script steps.
+function nativeShots() {
+  const dir = path.join(options.work, 'native');
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  const script = path.join(dir, 'moments.script');
+  fs.writeFileSync(script, [
+    `wait ${TITLE_LISTENS}`, 'key back', `wait ${BACK_PAUSE}`, 'key back', `wait ${BACK_PAUSE}`,
+    'shot exit_popup.png', 'tap 274 441', `wait ${BACK_PAUSE}`,
+    'tap 377 524', `wait ${SPA_LISTENS}`, 'shot spa.png',
+    ...creamStrokes.flatMap(([kind, x, y, wait]) => [`${kind} ${x} ${y}`, `wait ${wait}`]),
+    'shot spa_cream.png', '',
+  ].join('\n'));
+  const r = spawnSync(path.resolve(options.native),
+                      ['--headless', '--no-host', '--script', script, '--assets',
+                       path.resolve(options.assets), '--writable', path.join(dir, 'writable')],
+                      { cwd: dir, encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  const read = (f) => decodePng(fs.readFileSync(path.join(dir, f)));
+  return { exitPopup: read('exit_popup.png'), spa: read('spa.png'), cream: read('spa_cream.png') };
+}
+// The cream tube from its panel slot onto the back of each hand (held down at the end).
+const creamStrokes = [
+  ['down', 201, 144, 0.1], ['move', 196, 265.8, 0.017], ['move', 196, 289.8, 0.017],
+  ['move', 196, 313.8, 0.2], ['move', 572, 265.8, 0.017], ['move', 572, 289.8, 0.017],
+  ['move', 572, 313.8, 0.2],
+];
+// Boxes around where the cream lands on each hand (above the nozzle), in viewport pixels.
+const creamBoxes = [196, 572].map((x) => ({ x: x - 70, y: 520, w: 140, h: 130 }));
+
+// A screenshot of the page, kept in the work folder under `name` for a look after a failure.
+async function screenshot(name) {
+  const file = path.join(options.work, `page_${name}.png`);
+  await page.screenshot({ type: 'png', path: file });
+  return decodePng(fs.readFileSync(file));
+}
+async function gameSeconds() {
+  return page.evaluate(() => (performance.now() - window.nailspa.firstFrameMs) / 1000);
+}
+async function waitGameTime(seconds) {
+  const now = await gameSeconds();
+  if (seconds > now) await sleep(seconds - now);
+}
+async function figures(label) {
+  await sleep(FIGURE_SECONDS);
+  const f = await page.evaluate(() => ({ fps: nailspa.fps, work: nailspa.frameWorkMs }));
+  console.log(`# ${label}: ${f.fps.toFixed(0)} fps, ${f.work.toFixed(1)} ms of work a frame`);
+  return f;
+}
+
+// CDP touches: each one is a finger of its own, and counts as a user gesture.
+async function touch(type, points) {
+  await page._client().send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p, id) => ({ x: p.x, y: p.y, id })),
+  });
+}
+async function tap(p) {
+  await touch('touchStart', [p]);
+  await sleep(0.05);
+  await touch('touchEnd', []);
+}
+async function pressBack() {
+  await page.keyboard.press('Escape');
+}
+
+async function openPage(url, viewport) {
+  const p = await browser.newPage();
+  p.on('pageerror', (e) => console.log(`# page error: ${e.message}`));
+  p.on('console', (m) => { if (m.type() === 'error') console.log(`# page console: ${m.text()}`); });
+  await p.setViewport(viewport);
+  const started = Date.now();
+  await p.goto(url, { waitUntil: 'load' });
+  await p.waitForFunction(() => window.nailspa && (window.nailspa.firstFrameMs !== null ||
+                                                   window.nailspa.error),
+                          { timeout: LOAD_TIMEOUT_MS });
+  const error = await p.evaluate(() => window.nailspa.error);
+  assert.equal(error, null, `the page failed: ${error}`);
+  return { page: p, firstFrameMs: Date.now() - started };
+}
+
+before(async () => {
+  if (!fs.existsSync(options.chromium))
+    throw new Error(`no Chromium at ${options.chromium}: install Debian's chromium ` +
+                    '(tools/install-deps.sh does); this test does not pass without a browser');
+  try {
+    puppeteer = (await import('puppeteer-core')).default;
+  } catch (e) {
+    throw new Error(`no puppeteer-core (${e.message}): run npm ci in tests/web (make test does)`);
+  }
+  fs.mkdirSync(options.work, { recursive: true });
+  server = await startServer();
+  address = server.url;
+  browser = await puppeteer.launch({
+    executablePath: options.chromium, headless: true,
+    userDataDir: fs.mkdtempSync(path.join(options.work, 'profile-')),
+    args: ['--no-sandbox', '--mute-audio', '--disable-gpu', '--no-first-run',
+           '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  await stopServer();
+});
+
+test('the page plays by touch from the title into the spa', async () => {
+  const native = nativeShots();
+  const opened = await openPage(address, { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1,
+                                           hasTouch: true, isMobile: true });
+  page = opened.page;
+  const firstFrame = await page.evaluate(() => nailspa.firstFrameMs - nailspa.loadStart);
+  console.log(`# first frame ${(firstFrame / 1000).toFixed(2)} s after the page started ` +
+              `(${(opened.firstFrameMs / 1000).toFixed(2)} s after navigation)`);
+  assert.deepEqual(await page.evaluate(() => nailspa.pixels), [WIDTH, HEIGHT], 'window pixels');
+
+  await waitGameTime(TITLE_LISTENS);
+  await figures('title');
+
+  // Back: first the advertisement card (the host's placeholder), then the exit popup.
+  const beforeBack = await screenshot('title');
+  await pressBack();
+  await page.waitForSelector('#card:not([hidden])', { timeout: 5000 });
+  await page.click('#card-close');
+  assert.equal(await page.$eval('#card', (c) => c.hidden), true, 'the card closes');
+  await sleep(BACK_PAUSE);
+  await pressBack();
+  await sleep(BACK_PAUSE);
+  const popup = await screenshot('exit_popup');
+  const popupBox = { x: 134, y: 405, w: 500, h: 210 };
+  const [now, was] = [popup, beforeBack].map((i) => boxDifference(i, native.exitPopup, popupBox));
+  console.log(`# exit popup: ${was.toFixed(1)} -> ${now.toFixed(1)} levels from the native shot`);
+  assert.ok(now < CLOSER_BY * was, 'the back key opens the exit popup');
+  await tap(view(274, 441)); // "No"
+  await sleep(BACK_PAUSE);
+
+  // PLAY by touch: the AudioContext resumes on that gesture and its sound reaches the analyser.
+  await tap(view(377, 524));
+  const audio = await page.waitForFunction(() => {
+    const a = Module.nsAudio;
+    if (!a || a.ctx.state !== 'running') return false;
+    const samples = new Float32Array(a.analyser.fftSize);
+    a.analyser.getFloatTimeDomainData(samples);
+    const peak = samples.reduce((m, s) => Math.max(m, Math.abs(s)), 0);
+    return peak > 0.001 ? { state: a.ctx.state, peak } : false;
+  }, { timeout: 10000, polling: 50 }).then((h) => h.jsonValue());
+  console.log(`# audio: ${audio.state}, analyser peak ${audio.peak.toFixed(3)} after the tap`);
+
+  await sleep(SPA_LISTENS);
+  // The spa asks the host for an advertisement as it starts: the player closes the card.
+  if (await page.$eval('#card', (c) => !c.hidden)) await page.click('#card-close');
+  const spa = await screenshot('spa');
+  for (const [kind, x, y, wait] of creamStrokes) {
+    await touch(kind === 'down' ? 'touchStart' : 'touchMove', [view(x, y)]);
+    await sleep(wait);
+  }
+  const cream = await screenshot('spa_cream');
+  await touch('touchEnd', []);
+  // The pixels the drag changed on the page and in the native shots of the same moments are
+  // mostly the same ones (sparkles and timing make up the rest).
+  for (const box of creamBoxes) {
+    const c = changeOverlap(spa, cream, native.spa, native.cream, box, CHANGE_LEVEL);
+    console.log(`# cream at x=${box.x + box.w / 2}: ${c.a} pixels changed on the page, ${c.b} ` +
+                `natively, overlap ${c.overlap.toFixed(2)}`);
+    assert.ok(c.b > 0, 'the native drag changes the pixels under the finger');
+    assert.ok(c.overlap >= MIN_OVERLAP, 'the pixels under the finger change as in the native shot');
+  }
+  await figures('spa');
+});
+
+test('a landscape viewport shows the largest portrait canvas, centred', async () => {
+  const { page: p } = await openPage(address, { width: 1280, height: 720, deviceScaleFactor: 2 });
+  const box = await p.evaluate(() => {
+    const r = canvas.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, pixels: nailspa.pixels,
+             canvas: [canvas.width, canvas.height] };
+  });
+  console.log(`# landscape 1280 x 720 at 2 device pixels per CSS pixel: a ${box.width} x ` +
+              `${box.height} box at ${box.left}, the game's window ${box.pixels.join(' x ')} ` +
+              `pixels, frames of ${box.canvas.join(' x ')}`);
+  assert.equal(box.height, 720);
+  assert.ok(box.width < box.height, `portrait (${box.width} x ${box.height})`);
+  assert.ok(Math.abs(box.left + box.width / 2 - 640) <= 1, 'centred');
+  assert.deepEqual(box.pixels, [Math.round(box.width * 2), 1440], 'HiDPI window pixels');
+  await p.close();
+});
+
+test('after one visit the page plays with the server stopped', async () => {
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null ||
+                                   caches.keys().then((k) => k.length > 0), { timeout: 10000 });
+  await stopServer();
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => window.nailspa && (window.nailspa.firstFrameMs !== null ||
+                                                      window.nailspa.error),
+                             { timeout: LOAD_TIMEOUT_MS });
+  assert.equal(await page.evaluate(() => window.nailspa.error), null);
+  const frames = await page.evaluate(() => nailspa.frames);
+  await sleep(1);
+  assert.ok(await page.evaluate(() => nailspa.frames) > frames, 'it goes on drawing offline');
+});
