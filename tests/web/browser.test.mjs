@@ -2,7 +2,8 @@
 // site's own server: the title by touch, the back key's advertisement card and exit popup, PLAY,
 // the spa with a tool dragged by one finger (pixels under the finger change as in the native
 // shot of that moment), Web Audio running with sound in its analyser, the spa's next button and
-// a nail into the zoom editor and its photo as a download, the browser's back and the game's
+// a nail into the zoom editor and its photo as a download, a hidden page in the background, the
+// browser's back and the game's
 // end, the portrait canvas in a landscape viewport, and a reload with the server stopped (the
 // service worker's cache) that still has the files written in the first visit (IndexedDB).
 // Prints the page's own figures: frames a second, work per frame, first frame.
@@ -303,12 +304,34 @@ test('the spa\'s next button leads to the decoration view, a nail to the zoom ed
   await figures('zoom editor');
 });
 
-test('the browser\'s back is the back key; YES in the exit popup ends the game', async () => {
+test('hiding the page sends the game to the background; the browser\'s back is the back key; YES in the exit popup ends the game', async () => {
   const { page: p } = await openPage(address, { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1,
                                                 hasTouch: true, isMobile: true });
   const previous = page;
   page = p;
   await waitGameTime(TITLE_LISTENS);
+
+  // Hiding the page (simulated: a headless page is never hidden) stops its sound at once and
+  // sends the game to the background, which mutes it; showing it brings both back.
+  await tap(view(384, 886)); // the title: a touch that lets the sound start
+  await page.waitForFunction(() => Module.nsAudio.ctx.state === 'running', { polling: 50 });
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  const sound = () => page.evaluate(() => ({ state: Module.nsAudio.ctx.state,
+                                             music: Module.nsAudio.musicGain.gain.value }));
+  await setHidden(true);
+  await sleep(BACK_PAUSE);
+  const hidden = await sound();
+  await setHidden(false);
+  await sleep(BACK_PAUSE);
+  const shown = await sound();
+  console.log(`# hidden: ${JSON.stringify(hidden)}, shown again: ${JSON.stringify(shown)}`);
+  assert.deepEqual(hidden, { state: 'suspended', music: 0 });
+  assert.equal(shown.state, 'running');
+  assert.ok(shown.music > 0, 'the music volume comes back');
+
   await page.evaluate(() => history.back()); // first back: the advertisement card
   await page.waitForSelector('#card:not([hidden])', { timeout: 5000 });
   await page.click('#card-close');
