@@ -3,9 +3,9 @@
 // the spa with a tool dragged by one finger (pixels under the finger change as in the native
 // shot of that moment), Web Audio running with sound in its analyser, the spa's next button and
 // a nail into the zoom editor and its photo as a download, a hidden page in the background, the
-// browser's back and the game's
-// end, the portrait canvas in a landscape viewport, and a reload with the server stopped (the
-// service worker's cache) that still has the files written in the first visit (IndexedDB).
+// browser's back and the game's end, the portrait canvas in a landscape viewport, and a reload
+// with the server stopped (the service worker's cache) that still has the files written in the
+// first visit (IndexedDB).
 // Prints the page's own figures: frames a second, work per frame, first frame.
 //
 //   node browser.test.mjs --site DIR --native NAILSPA --assets DIR --work DIR [--chromium PATH]
