@@ -40,6 +40,8 @@ const CLOSER_BY = 0.5;
 // the native shots must overlap at least this much.
 const CHANGE_LEVEL = 48;
 const MIN_OVERLAP = 0.5;
+// Mean level change of the whole canvas as the title fades into the spa.
+const MIN_FADE = 10;
 
 let puppeteer;
 let server, address, browser, page;
@@ -365,6 +367,21 @@ test('a landscape viewport shows the largest portrait canvas, centred', async ()
   const f = await p.evaluate(() => ({ fps: nailspa.fps, work: nailspa.frameWorkMs }));
   console.log(`# title at ${box.pixels.join(' x ')}: ${f.fps.toFixed(0)} fps, ` +
               `${f.work.toFixed(1)} ms of work a frame`);
+
+  // The mouse is a touch too, at the canvas's scaled place: a click on PLAY starts the fade.
+  const playAt = { x: box.left + (377 / WIDTH) * box.width,
+                   y: box.top + ((DESIGN_HEIGHT - 524) / HEIGHT) * box.height };
+  const wait = TITLE_LISTENS - (await p.evaluate(() => (performance.now() - nailspa.firstFrameMs) / 1000));
+  if (wait > 0) await sleep(wait);
+  const clip = { x: box.left, y: box.top, width: box.width, height: box.height };
+  const title = decodePng(await p.screenshot({ type: 'png', clip }));
+  await p.mouse.click(playAt.x, playAt.y);
+  await sleep(BACK_PAUSE);
+  const fading = decodePng(await p.screenshot({ type: 'png', clip }));
+  const whole = { x: 0, y: 0, w: title.width, h: title.height };
+  const faded = boxDifference(title, fading, whole);
+  console.log(`# a mouse click on PLAY in the landscape box: the canvas changed by ${faded.toFixed(1)} levels`);
+  assert.ok(faded > MIN_FADE, 'a click on PLAY starts the fade');
   await p.close();
 });
 
