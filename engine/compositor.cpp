@@ -179,38 +179,38 @@ inline u16x8 factor(BlendFactor f, u16x8 s, u16x8 d) {
     return u16x8{};
 }
 
-template <bool Mod> inline u16x8 source(u8x8 s8, const BlendArgs& k) {
+template <bool Mod> inline u16x8 modulated(u16x8 s, const BlendArgs& k) {
     if constexpr (Mod)
-        return div255(widen(s8) * k.color);
+        return div255(s * k.color);
     else
-        return widen(s8);
+        return s;
 }
 
+// The blend of (modulated) source lanes over destination lanes.
+template <Mode M> inline u16x8 blendLanes(u16x8 s, u16x8 d, const BlendArgs& k) {
+    if constexpr (M == Mode::Copy)
+        return s;
+    else if constexpr (M == Mode::Normal)
+        return s + div255(d * (255 - alphas(s)));
+    else if constexpr (M == Mode::EraseAlpha)
+        return div255(d * (255 - alphas(s)));
+    else if constexpr (M == Mode::EraseColor)
+        return div255(d * (255 - s));
+    else if constexpr (M == Mode::Add)
+        return s + d;
+    else
+        return div255(s * factor(k.func.src, s, d)) + div255(d * factor(k.func.dst, s, d));
+}
+
+// A clear source leaves the destination as it is in every mode but the two that write whatever
+// comes.
+template <Mode M> constexpr bool kClearIsNothing = M != Mode::Copy&& M != Mode::Generic;
+
 template <Mode M, bool Mod> inline void blendBlock(uint8_t* dst, u8x8 s8, const BlendArgs& k) {
-    if constexpr (M == Mode::Copy) {
-        store8(dst, Mod ? narrow(source<Mod>(s8, k)) : s8);
-    } else if constexpr (M == Mode::Normal) {
-        if (allZero(s8)) return;
-        if (!Mod && allOpaque(s8)) return store8(dst, s8);
-        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        store8(dst, narrow(s + div255(d * (255 - alphas(s)))));
-    } else if constexpr (M == Mode::EraseAlpha) {
-        if (allZero(s8)) return;
-        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        store8(dst, narrow(div255(d * (255 - alphas(s)))));
-    } else if constexpr (M == Mode::EraseColor) {
-        if (allZero(s8)) return;
-        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        store8(dst, narrow(div255(d * (255 - s))));
-    } else if constexpr (M == Mode::Add) {
-        if (allZero(s8)) return;
-        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        store8(dst, narrow(s + d));
-    } else {
-        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        u16x8 r = div255(s * factor(k.func.src, s, d)) + div255(d * factor(k.func.dst, s, d));
-        store8(dst, narrow(r));
-    }
+    if (kClearIsNothing<M> && allZero(s8)) return;
+    if (M == Mode::Normal && !Mod && allOpaque(s8)) return store8(dst, s8);
+    u16x8 s = modulated<Mod>(widen(s8), k);
+    store8(dst, narrow(blendLanes<M>(s, M == Mode::Copy ? s : widen(load8(dst)), k)));
 }
 
 template <Mode M, bool Mod>
@@ -219,22 +219,24 @@ void blendSpan(uint8_t* dst, const uint8_t* src, int n, const BlendArgs& k) {
         std::memcpy(dst, src, size_t(n) * 4);
         return;
     }
-    // Four pixels at a time settle the common cases at once: all clear (nothing to do for every
-    // mode but the two that write whatever comes), all opaque over (a copy).
-    constexpr bool clearIsNothing = M != Mode::Copy && M != Mode::Generic;
+    // Four pixels at a time; all clear (nothing to do) and all opaque over (a copy) settled at
+    // once.
     constexpr uint64_t kAlphas = 0xff000000ff000000ull;
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         uint64_t lo, hi;
         std::memcpy(&lo, src + i * 4, 8);
         std::memcpy(&hi, src + i * 4 + 8, 8);
-        if (clearIsNothing && (lo | hi) == 0) continue;
+        if (kClearIsNothing<M> && (lo | hi) == 0) continue;
         if (M == Mode::Normal && !Mod && (lo & hi & kAlphas) == kAlphas) {
             std::memcpy(dst + i * 4, src + i * 4, 16);
             continue;
         }
-        blendBlock<M, Mod>(dst + i * 4, load8(src + i * 4), k);
-        blendBlock<M, Mod>(dst + i * 4 + 8, load8(src + i * 4 + 8), k);
+        u8x16 s16 = load16(src + i * 4), d16 = load16(dst + i * 4);
+        u16x8 sl = modulated<Mod>(widenLow(s16), k), sh = modulated<Mod>(widenHigh(s16), k);
+        u8x16 r =
+            narrow2(blendLanes<M>(sl, widenLow(d16), k), blendLanes<M>(sh, widenHigh(d16), k));
+        std::memcpy(dst + i * 4, &r, 16);
     }
     for (; i + 2 <= n; i += 2) blendBlock<M, Mod>(dst + i * 4, load8(src + i * 4), k);
     if (i < n) { // the last pixel through a block-sized buffer
