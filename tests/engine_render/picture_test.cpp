@@ -200,6 +200,22 @@ TEST_F(Pictures, SavedTargetsHoldStraightColourAndReloadTheSame) {
     EXPECT_TRUE(back->isOpaque());
 }
 
+TEST_F(Pictures, StraightRowsAreWrittenAsTheyAre) {
+    // Faint and clear pixels whose colour premultiplying would lose.
+    const std::vector<uint8_t> straight = {200, 100, 50, 3, 7, 9, 11, 0, 255, 255, 255, 255};
+    PixelRows rows{straight.data(), 3, 1, 12, false};
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(encodePng(rows, true, png, error)) << error;
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&img, png.data(), png.size()));
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> raw(straight.size());
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, raw.data(), 0, nullptr));
+    EXPECT_EQ(raw, straight);
+}
+
 TEST_F(Pictures, LargeSavesRoundTripThroughTheDecoder) {
     // Clear bands between busy ones: the encoder splits them into separately deflated pieces.
     const int w = 256, h = 600;
