@@ -73,9 +73,8 @@ web-build:
 	cmake -S . -B $(ASSET_BUILD) $(if $(filter $(ASSET_BUILD),$(BUILD)),-DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(ASSET_BUILD) -j$(JOBS) --target nailspa_assets
 	prefix=$$(JOBS=$(JOBS) bash tools/web/libs.sh) && \
-	$(WEB_ENV) PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig \
-	    emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	    -DNAILSPA_TESTS=OFF -DNAILSPA_BENCH=OFF -DCMAKE_FIND_ROOT_PATH=$$prefix \
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DNAILSPA_TESTS=OFF -DNAILSPA_BENCH=OFF -DNAILSPA_WASM_PREFIX=$$prefix \
 	    -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tools/web/node-emulator.sh
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
 	bash tools/web/site.sh $(WEB_BUILD) $(ASSET_BUILD)/assets

@@ -25,7 +25,8 @@ using namespace engine;
 namespace {
 
 // The captures the bench_frames target makes (bench/CMakeLists.txt names the same).
-const char* const kFrames[] = {"spa_lather", "spa_finale", "decoration", "zoom_stickers"};
+const char* const kFrames[] = {"spa_lather", "spa_finale", "decoration", "decoration_settled",
+                               "zoom_stickers"};
 constexpr int kRounds = 40;
 constexpr int kWindowScale = 2;
 

@@ -29,12 +29,14 @@ struct Image {
 bool decodeImage(const uint8_t* data, size_t size, Image& out, std::string& error,
                  int maxSide = kMaxImageSide);
 
-// Premultiplied RGBA rows seen top row first; `stride` (bytes from one row to the next one
-// down) is negative for pixels stored bottom row first.
+// RGBA rows seen top row first; `stride` (bytes from one row to the next one down) is negative
+// for pixels stored bottom row first. The engine's own pixels are premultiplied; pictures made
+// elsewhere may come in straight colour, which the encoder then writes as it is.
 struct PixelRows {
     const uint8_t* top = nullptr;
     int width = 0, height = 0;
     ptrdiff_t stride = 0;
+    bool premultiplied = true;
 };
 
 // The rows of an image; none (top == nullptr) when its pixels do not match its size.
@@ -42,8 +44,9 @@ PixelRows rowsOf(const Image& image);
 // A copy of the rows, top row first.
 Image imageFromRows(const PixelRows& rows);
 
-// Encodes premultiplied RGBA as PNG: with alpha the file holds straight colour (RGBA), without
-// alpha RGB. Tuned for speed over size (fastest deflate, in parallel over bands of rows).
+// Encodes RGBA as PNG: with alpha the file holds straight colour (RGBA; premultiplied rows are
+// un-premultiplied first), without alpha the colour channels (RGB). Tuned for speed over size
+// (fastest deflate, in parallel over bands of rows).
 bool encodePng(const Image& image, bool withAlpha, std::vector<uint8_t>& out, std::string& error);
 bool encodePng(const PixelRows& rows, bool withAlpha, std::vector<uint8_t>& out,
                std::string& error);

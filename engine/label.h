@@ -21,16 +21,22 @@ namespace engine {
 
 enum class TextAlign : uint8_t { Left, Center, Right };
 enum class TextVAlign : uint8_t { Top, Center, Bottom };
+// What the image covers. Layout: the layout box (ink outside it is cut). Ink: the smallest box
+// that holds every glyph's coverage where the layout places it, for text drawn by its ink
+// (centred on what shows, outlined, shadowed); empty when no glyph has ink.
+enum class TextBox : uint8_t { Layout, Ink };
 
 struct TextLayout {
     Size dimensions;                     // 0 x 0: as large as the text
     TextAlign align = TextAlign::Left;   // of each line within the box
     TextVAlign valign = TextVAlign::Top; // of the block within the box (with dimensions)
+    TextBox box = TextBox::Layout;
     constexpr bool operator==(const TextLayout&) const = default;
 };
 
 // White text, premultiplied (alpha = coverage), top row first. False (and `error` set) when the
-// font cannot be loaded; an empty text gives a true result with a 0 x 0 image.
+// font cannot be loaded; an empty text gives a true result with a 0 x 0 image. The font's faces
+// are shared: calls from several threads must be serialised by the caller.
 bool rasterizeText(const std::string& fontPath, int pixelSize, const std::string& text,
                    const TextLayout& layout, Image& out, std::string& error);
 

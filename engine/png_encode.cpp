@@ -97,8 +97,8 @@ struct Filtered {
     size_t lineBytes = 0;
 };
 
-// Step 1: straight colour (or RGB over black, which is what premultiplied colour shows),
-// Sub-filtered, in parallel over groups of rows.
+// Step 1: straight colour (or the colour channels alone: for premultiplied rows RGB over black,
+// which is what they show), Sub-filtered, in parallel over groups of rows.
 void filterRows(const PixelRows& image, bool withAlpha, Filtered& f) {
     const int channels = withAlpha ? 4 : 3;
     const size_t rowBytes = size_t(image.width) * channels;
@@ -120,7 +120,9 @@ void filterRows(const PixelRows& image, bool withAlpha, Filtered& f) {
                 std::memset(line + 1, 0, rowBytes);
                 continue;
             }
-            if (withAlpha) {
+            if (withAlpha && !image.premultiplied) {
+                subFilter<4>(line + 1, src, rowBytes);
+            } else if (withAlpha) {
                 std::memcpy(row.data(), src, row.size());
                 unpremultiplyRgba(row.data(), size_t(image.width));
                 subFilter<4>(line + 1, row.data(), rowBytes);

@@ -127,12 +127,11 @@ Texture* TextureCache::addImage(const std::string& name) {
         failed_[path] = stamp;
         return t;
     }
-    if (bytes_ + t->byteSize() > kTextureBudgetBytes) removeUnusedTextures();
-    if (bytes_ + t->byteSize() > kTextureBudgetBytes) {
+    if (bytes_ + t->byteSize() > budget_) removeUnusedTextures();
+    if (bytes_ + t->byteSize() > budget_) {
         logImageError("cannot load picture " + path + ": the texture budget of " +
-                      std::to_string(kTextureBudgetBytes >> 20) + " MB is used up (" +
-                      std::to_string(bytes_ >> 20) + " MB held, this one needs " +
-                      std::to_string((t->byteSize() + (1 << 20) - 1) >> 20) + " MB)");
+                      std::to_string(budget_) + " bytes is used up (" + std::to_string(bytes_) +
+                      " held, this one needs " + std::to_string(t->byteSize()) + ")");
         return emptyTexture(path);
     }
     t->retain();

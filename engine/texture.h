@@ -122,8 +122,10 @@ public:
     // Drops the textures nothing but the cache holds.
     void removeUnusedTextures();
     size_t size() const { return textures_.size(); }
-    // Pixel bytes of the cached textures.
+    // Pixel bytes of the cached textures, and the most it keeps (kTextureBudgetBytes unless
+    // set; tests set small ones).
     size_t bytes() const { return bytes_; }
+    void setBudgetBytes(size_t budget) { budget_ = budget; }
 
     ~TextureCache();
 
@@ -131,6 +133,7 @@ private:
     std::unordered_map<std::string, Texture*> textures_; // retained, keyed by full path
     std::unordered_map<std::string, FileStamp> failed_;  // files that did not load, as they were
     size_t bytes_ = 0;
+    size_t budget_ = kTextureBudgetBytes;
 };
 
 } // namespace engine

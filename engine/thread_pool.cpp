@@ -13,14 +13,14 @@
 namespace engine {
 namespace {
 
-constexpr int kMaxThreads = 64;
-constexpr int kDefaultMaxThreads = 4; // beyond four, bands of a frame contend for memory
-
 #ifdef ENGINE_SINGLE_THREAD
 int defaultThreads() {
     return 1;
 }
 #else
+constexpr int kMaxThreads = 64;
+constexpr int kDefaultMaxThreads = 4; // beyond four, bands of a frame contend for memory
+
 int defaultThreads() {
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kDefaultMaxThreads)));
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    cmake g++ make pkg-config
+    cmake g++ make pkg-config dpkg-dev
     # engine: pictures, fonts, particle descriptions, compression
     libpng-dev libjpeg62-turbo-dev libfreetype-dev libpugixml-dev zlib1g-dev
     # window and sound back ends, benchmark baseline

@@ -66,6 +66,9 @@ public:
     // True when present() shows frames; the headless platform shows none, so the runner
     // composes a frame only when it needs one for itself.
     virtual bool presents() const = 0;
+    // False for a frame that will not be shown: a browser catching up after a slow frame steps
+    // several and shows the last, and composing the others would only slow it further.
+    virtual bool showsFrame() const { return presents(); }
     // Shows a frame stretched over the whole window (exact fit): 1:1 when it has the pixel size.
     virtual void present(const FrameView& frame) = 0;
     // Number of frames shown so far.

@@ -89,12 +89,6 @@ public:
     }
 
 private:
-    std::pair<int, int> outputSize() const {
-        int w = width_, h = height_;
-        if (renderer_ && SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) w = width_, h = height_;
-        return {w, h};
-    }
-
     // The largest window of the default design's shape within a share of the usable display
     // height (the title bar and the task bar take the rest); the design size without a display.
     static void fitDisplay(int& width, int& height) {
@@ -110,6 +104,12 @@ private:
         }
         width = std::max(1, int(w));
         height = std::max(1, int(h));
+    }
+
+    std::pair<int, int> outputSize() const {
+        int w = width_, h = height_;
+        if (renderer_ && SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) w = width_, h = height_;
+        return {w, h};
     }
 
     // Window coordinates to view coordinates, in case the window manager resized the window.

@@ -172,6 +172,7 @@ public:
     }
 
     bool presents() const override { return true; }
+    bool showsFrame() const override { return showing_; }
     void present(const FrameView& frame) override {
         if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return;
         ns_canvas_present(frame.pixels, frame.width, frame.height, frame.stride);
@@ -202,6 +203,7 @@ private:
         }
         for (int64_t i = 0; i < due; ++i) {
             ++ticks_;
+            showing_ = i == due - 1;
             if (!tick_()) {
                 emscripten_cancel_main_loop();
                 ns_canvas_ended();
@@ -216,6 +218,7 @@ private:
     Tick tick_;
     double start_ = 0;
     int64_t ticks_ = 0;
+    bool showing_ = true;
 };
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "game/zoom/stiker_class.h"
 #include "game/zoom/zoom_view.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -64,6 +66,49 @@ private:
     bool failed_ = false;
 };
 
+// A sprite, on the canvas's pixel grid, opaque on every pixel the unscaled, unturned `nail`
+// touches and clear elsewhere. Keeping the paint under it whole (not faded by the outline's soft
+// edge, nor by the filtering of a nail that stands half a pixel off the grid) lets a nail go
+// through the store any number of times unchanged; the editor's mask covers that edge as before.
+engine::Sprite* footprintOf(const engine::Sprite& nail) {
+    const engine::Texture& picture = *nail.texture();
+    const engine::Size size = nail.contentSize();
+    const engine::Vec2 origin = nail.position() - nail.anchorPoint().scaled(size.toVec2());
+    const int x0 = int(std::floor(origin.x)), y0 = int(std::floor(origin.y));
+    const int w = int(std::ceil(origin.x + size.width)) - x0;
+    const int h = int(std::ceil(origin.y + size.height)) - y0;
+    // Texels [t0, t1) of a row or column of n that pixel p overlaps, the picture starting at
+    // `from` pixels.
+    auto overlap = [](int p, float from, int n, int& t0, int& t1) {
+        t0 = std::max(0, int(std::floor(float(p) - from)));
+        t1 = std::min(n, int(std::ceil(float(p) + 1 - from)));
+    };
+    // Texel (c, r), r counted from the bottom (pictures store their top row first).
+    auto shows = [&](int c, int r) {
+        const size_t texel = size_t(picture.height() - 1 - r) * size_t(picture.width()) + size_t(c);
+        return picture.data()[texel * 4 + 3] != 0;
+    };
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4, 0);
+    for (int y = 0; y < h; ++y) {
+        int r0, r1;
+        overlap(y, origin.y - float(y0), picture.height(), r0, r1);
+        for (int x = 0; x < w; ++x) {
+            int c0, c1;
+            overlap(x, origin.x - float(x0), picture.width(), c0, c1);
+            bool covered = false;
+            for (int r = r0; r < r1 && !covered; ++r)
+                for (int c = c0; c < c1 && !covered; ++c) covered = shows(c, r);
+            const size_t at = (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4;
+            if (covered) std::fill_n(pixels.begin() + long(at), 4, uint8_t(255));
+        }
+    }
+    engine::Sprite* footprint = engine::Sprite::createWithTexture(
+        engine::Texture::createWithPixels(w, h, std::move(pixels)));
+    footprint->setAnchorPoint({0, 0});
+    footprint->setPosition(float(x0), float(y0));
+    return footprint;
+}
+
 // A new transparent W x H target holding `draw`'s nodes, rendered.
 template <class Draw> engine::Ptr<engine::RenderTarget> renderDesign(Draw draw) {
     const engine::Size d = designSize();
@@ -74,6 +119,35 @@ template <class Draw> engine::Ptr<engine::RenderTarget> renderDesign(Draw draw) 
     target->end();
     engine::flushRenderer();
     return target;
+}
+
+// Step 2's picture: the paint, only where the nail is, as the editor's mask shows it. Shrunk
+// onto the hand, paint beside the nail would show through the neighbouring nail's hole.
+void drawBackPart(engine::RenderTarget& t, ZoomView& editor) {
+    t.drawNode(footprintOf(*editor.nailBase));
+    const engine::BlendFunc own = editor.paintTexture->blendFunc();
+    editor.paintTexture->setBlendFunc(kKeepWhereDrawn);
+    t.drawNode(editor.paintTexture);
+    editor.paintTexture->setBlendFunc(own);
+}
+
+// Step 4's picture: the stickers without their control panels; an open panel shows again
+// right after its sticker was drawn.
+void drawStikers(engine::RenderTarget& t, const std::vector<StikerClass*>& stikers) {
+    for (StikerClass* s : stikers) {
+        const bool shown = s->getPanelStatus();
+        s->hideStikerPanel();
+        t.drawNode(s);
+        if (shown) s->showStikerPanel();
+    }
+}
+
+// The stickers present, in tag order (deleted ones leave gaps in the tags).
+std::vector<StikerClass*> stikersOf(const ZoomView& editor) {
+    std::vector<StikerClass*> stikers;
+    for (int tag = ZoomView::kFirstStikerTag; tag < editor.nextStikerTag; ++tag)
+        if (auto* s = dynamic_cast<StikerClass*>(editor.getChildByTag(tag))) stikers.push_back(s);
+    return stikers;
 }
 
 } // namespace
@@ -101,45 +175,23 @@ void ZoomView::SavePhoto(bool allNails) {
         for (int n = 0; n < MainView::kNails; ++n) nails.push_back(n);
     else
         nails.push_back(nailIndex);
-
-    std::vector<StikerClass*> stikers;
-    for (int tag = kFirstStikerTag; tag < nextStikerTag; ++tag)
-        if (auto* s = dynamic_cast<StikerClass*>(getChildByTag(tag))) stikers.push_back(s);
+    const std::vector<StikerClass*> stikers = stikersOf(*this);
 
     DesignWriter writer;
-    // The paint only where the nail is, as the editor's mask shows it: shrunk onto the hand,
-    // paint beside the nail would show through the neighbouring nail's hole.
-    writer.write(*renderDesign([&](engine::RenderTarget& t) {
-        engine::Sprite* nail = engine::Sprite::createWithTexture(nailBase->texture());
-        nail->setPosition(nailBase->position());
-        nail->setAnchorPoint(nailBase->anchorPoint());
-        t.drawNode(nail);
-        const engine::BlendFunc own = paintTexture->blendFunc();
-        paintTexture->setBlendFunc(kKeepWhereDrawn);
-        t.drawNode(paintTexture);
-        paintTexture->setBlendFunc(own);
-    }),
-                 kNailBackPartFile, nails);
-    writer.write(*renderDesign([&](engine::RenderTarget& t) { t.drawNode(patternSprite); }),
+    using engine::RenderTarget;
+    writer.write(*renderDesign([&](RenderTarget& t) { drawBackPart(t, *this); }), kNailBackPartFile,
+                 nails);
+    writer.write(*renderDesign([&](RenderTarget& t) { t.drawNode(patternSprite); }),
                  kNailPatternFile, nails);
-    // Stickers without their control panels; an open panel shows again right after.
-    writer.write(*renderDesign([&](engine::RenderTarget& t) {
-        for (StikerClass* s : stikers) {
-            const bool shown = s->getPanelStatus();
-            s->hideStikerPanel();
-            t.drawNode(s);
-            if (shown) s->showStikerPanel();
-        }
-    }),
-                 kNailUpPartFile, nails);
+    writer.write(*renderDesign([&](RenderTarget& t) { drawStikers(t, stikers); }), kNailUpPartFile,
+                 nails);
 
     MainView* view = parentAs<MainView>();
     if (!view) return;
     if (allNails) {
         for (auto& records : view->stikerRecords) records.clear();
         // Every nail now shows this pattern, so every nail's editor must know it too.
-        const int pattern = view->patternIndex[size_t(nailIndex)];
-        view->patternIndex.fill(pattern);
+        view->patternIndex.fill(view->patternIndex[size_t(nailIndex)]);
     }
     // The edited nail's list was emptied when the editor took the records over.
     for (StikerClass* s : stikers)

@@ -37,8 +37,8 @@ bool ZoomView::onTouchBegan(engine::Touch*, engine::Event*) {
         return true;
     }
     if (touchCategoryArrows() || touchCategoryButtons()) return true;
-    if (currentCategory >= 0 && currentCategory < kCategories)
-        (void)(touchItemArrows(currentCategory) || touchItems(currentCategory));
+    const bool panelOpen = currentCategory >= 0 && currentCategory < kCategories;
+    if (panelOpen && !touchItemArrows(currentCategory)) touchItems(currentCategory);
     // Painting starts with the first move.
     return true;
 }

@@ -196,7 +196,7 @@ void Session::setUp() {
     // The drawing step of every frame: render targets are always drawn (the game reads them);
     // a frame is composed only when a window shows it.
     engine::Director::instance().setDrawHook([this] {
-        if (platform_->presents())
+        if (platform_->showsFrame())
             present();
         else
             engine::flushRenderer();

@@ -83,12 +83,15 @@ bool Shots::shot(const std::string& path, bool windowSize, std::string& error) {
         error = "cannot write the shot " + path + ": check that its folder exists and is writable";
         return false;
     }
-    if (thumbs_.size() == kMaxSheetShots)
-        engine::logf("runner",
-                     "the contact sheet holds the first %zu shots; %s and later ones "
-                     "are written but left off it",
-                     kMaxSheetShots, path.c_str());
-    if (thumbs_.size() >= kMaxSheetShots) return true;
+    if (thumbs_.size() >= kMaxSheetShots) {
+        if (!sheetFullLogged_)
+            engine::logf("runner",
+                         "the contact sheet holds the first %zu shots; %s and later ones "
+                         "are written but left off it",
+                         kMaxSheetShots, path.c_str());
+        sheetFullLogged_ = true;
+        return true;
+    }
     // Thumbnails of window-size shots are as large as those of design-size ones.
     const float design = engine::Director::instance().designSize().width;
     const int divisor = kThumbDivisor * std::max(1, int(std::lround(frame->width() / design)));

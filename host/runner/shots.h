@@ -30,6 +30,7 @@ private:
     // One frame buffer for every shot: shots within one frame must not each keep a frame
     // until the frame's autorelease pool drains.
     engine::FrameComposer composer_;
+    bool sheetFullLogged_ = false;
 };
 
 } // namespace runner

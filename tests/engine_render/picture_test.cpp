@@ -200,6 +200,22 @@ TEST_F(Pictures, SavedTargetsHoldStraightColourAndReloadTheSame) {
     EXPECT_TRUE(back->isOpaque());
 }
 
+TEST_F(Pictures, StraightRowsAreWrittenAsTheyAre) {
+    // Faint and clear pixels whose colour premultiplying would lose.
+    const std::vector<uint8_t> straight = {200, 100, 50, 3, 7, 9, 11, 0, 255, 255, 255, 255};
+    PixelRows rows{straight.data(), 3, 1, 12, false};
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(encodePng(rows, true, png, error)) << error;
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&img, png.data(), png.size()));
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> raw(straight.size());
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, raw.data(), 0, nullptr));
+    EXPECT_EQ(raw, straight);
+}
+
 TEST_F(Pictures, LargeSavesRoundTripThroughTheDecoder) {
     // Clear bands between busy ones: the encoder splits them into separately deflated pieces.
     const int w = 256, h = 600;
@@ -302,6 +318,41 @@ TEST_F(Pictures, BadPicturesLogOneLineAndGiveEmptyTextures) {
         EXPECT_NE(logs_[0].find(c.name), std::string::npos) << logs_[0];
         EXPECT_EQ(TextureCache::instance().find(c.name), nullptr) << c.name; // tried again later
     }
+}
+
+// A damaged picture asked for again and again is read and logged once; once its file changes
+// (a per-nail picture written later, say) it is read again.
+TEST_F(Pictures, FailedPictureIsTriedAgainOnlyOnceItsFileChanged) {
+    write("late.png", std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 1, 2});
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Sprite::create("late.png")->texture()->empty());
+    EXPECT_EQ(logs_.size(), 1u);
+    write("late.png", pngOf(PNG_FORMAT_RGB, 2, 1, {1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Sprite::create("late.png")->contentSize(), Size(2, 1));
+    EXPECT_EQ(logs_.size(), 1u);
+}
+
+// The cache keeps at most its budget of pixels: unused textures go first, then a picture that
+// still does not fit is refused with one line.
+TEST_F(Pictures, TextureBudgetDropsUnusedThenRefuses) {
+    TextureCache& cache = TextureCache::instance();
+    const size_t one = 8 * 8 * 4;
+    cache.setBudgetBytes(2 * one);
+    for (const char* name : {"p1.png", "p2.png", "p3.png"})
+        write(name, pngOf(PNG_FORMAT_RGB, 8, 8, std::vector<uint8_t>(8 * 8 * 3, 7)));
+    Ptr<Texture> p1 = cache.addImage("p1.png"), p2 = cache.addImage("p2.png");
+    EXPECT_EQ(cache.bytes(), 2 * one);
+    Texture* refused = cache.addImage("p3.png");
+    EXPECT_TRUE(refused->empty());
+    ASSERT_EQ(logs_.size(), 1u);
+    EXPECT_NE(logs_[0].find("p3.png: the texture budget of 512 bytes is used up"),
+              std::string::npos)
+        << logs_[0];
+    AutoreleasePool::current().drain();
+    p1 = nullptr; // now held by the cache alone
+    EXPECT_FALSE(cache.addImage("p3.png")->empty());
+    EXPECT_EQ(cache.find("p1.png"), nullptr);
+    EXPECT_EQ(cache.bytes(), 2 * one);
+    cache.setBudgetBytes(kTextureBudgetBytes);
 }
 
 TEST_F(Pictures, SaveIntoUnwritableDirectoryFails) {

@@ -23,6 +23,10 @@ const Entry kHarnesses[] = {
     {"particles", fuzz::particles}, {"picture", fuzz::picture},
 };
 
+void PrintTo(const Entry& e, std::ostream* os) {
+    *os << e.name;
+}
+
 class Corpus : public ::testing::TestWithParam<Entry> {};
 
 TEST_P(Corpus, EveryFileKeepsTheProperty) {

@@ -1,8 +1,10 @@
 // The page in headless Chromium (Debian's; puppeteer-core never downloads one), served by the
 // site's own server: the title by touch, the back key's advertisement card and exit popup, PLAY,
 // the spa with a tool dragged by one finger (pixels under the finger change as in the native
-// shot of that moment), Web Audio running with sound in its analyser, the portrait canvas in a
-// landscape viewport, and a reload with the server stopped (the service worker's cache).
+// shot of that moment), Web Audio running with sound in its analyser, the spa's next button and
+// a nail into the zoom editor, the portrait canvas in a
+// landscape viewport, and a reload with the server stopped (the service worker's cache) that
+// still has the files written in the first visit (IndexedDB).
 // Prints the page's own figures: frames a second, work per frame, first frame.
 //
 //   node browser.test.mjs --site DIR --native NAILSPA --assets DIR --work DIR [--chromium PATH]
@@ -27,7 +29,9 @@ const DESIGN_HEIGHT = 1024;
 const TITLE_LISTENS = 4.6;
 const SPA_LISTENS = 3.4;
 const BACK_PAUSE = 0.6;
+const EDITOR_OPENS = 2.5;
 const FIGURE_SECONDS = 3;
+const SOAP_MOVES_A_SECOND = 30;
 const LOAD_TIMEOUT_MS = 60000;
 // How much closer to the native shot the touched box must have come (mean level difference).
 const CLOSER_BY = 0.5;
@@ -66,26 +70,25 @@ function stopServer() {
   });
 }
 
-// The native runner's shots of the same moments, from the same script steps.
-function nativeShots() {
-  const dir = path.join(options.work, 'native');
+// The native runner's shots of the same moments, from the same script steps: the PNGs that
+// the script's `shot` lines write, decoded, by file name.
+function nativeShots(name, lines) {
+  const dir = path.join(options.work, 'native', name);
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
   const script = path.join(dir, 'moments.script');
-  fs.writeFileSync(script, [
-    `wait ${TITLE_LISTENS}`, 'key back', `wait ${BACK_PAUSE}`, 'key back', `wait ${BACK_PAUSE}`,
-    'shot exit_popup.png', 'tap 274 441', `wait ${BACK_PAUSE}`,
-    'tap 377 524', `wait ${SPA_LISTENS}`, 'shot spa.png',
-    ...creamStrokes.flatMap(([kind, x, y, wait]) => [`${kind} ${x} ${y}`, `wait ${wait}`]),
-    'shot spa_cream.png', '',
-  ].join('\n'));
+  fs.writeFileSync(script, [...lines, ''].join('\n'));
   const r = spawnSync(path.resolve(options.native),
                       ['--headless', '--no-host', '--script', script, '--assets',
                        path.resolve(options.assets), '--writable', path.join(dir, 'writable')],
                       { cwd: dir, encoding: 'utf8' });
   assert.equal(r.status, 0, r.stderr);
-  const read = (f) => decodePng(fs.readFileSync(path.join(dir, f)));
-  return { exitPopup: read('exit_popup.png'), spa: read('spa.png'), cream: read('spa_cream.png') };
+  const shots = {};
+  for (const line of lines) {
+    const m = /^shot (\S+)\.png$/.exec(line);
+    if (m) shots[m[1]] = decodePng(fs.readFileSync(path.join(dir, `${m[1]}.png`)));
+  }
+  return shots;
 }
 // The cream tube from its panel slot onto the back of each hand (held down at the end).
 const creamStrokes = [
@@ -172,7 +175,13 @@ after(async () => {
 });
 
 test('the page plays by touch from the title into the spa', async () => {
-  const native = nativeShots();
+  const native = nativeShots('spa', [
+    `wait ${TITLE_LISTENS}`, 'key back', `wait ${BACK_PAUSE}`, 'key back', `wait ${BACK_PAUSE}`,
+    'shot exitPopup.png', 'tap 274 441', `wait ${BACK_PAUSE}`,
+    'tap 377 524', `wait ${SPA_LISTENS}`, 'shot spa.png',
+    ...creamStrokes.flatMap(([kind, x, y, wait]) => [`${kind} ${x} ${y}`, `wait ${wait}`]),
+    'shot cream.png',
+  ]);
   const opened = await openPage(address, { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1,
                                            hasTouch: true, isMobile: true });
   page = opened.page;
@@ -233,6 +242,63 @@ test('the page plays by touch from the title into the spa', async () => {
     assert.ok(c.overlap >= MIN_OVERLAP, 'the pixels under the finger change as in the native shot');
   }
   await figures('spa');
+
+  // The soap over the hands: lather, and the frame counter while it is worked in.
+  await sleep(BACK_PAUSE);
+  await touch('touchStart', [view(529, 159.6)]);
+  await sleep(0.1);
+  const moves = FIGURE_SECONDS * SOAP_MOVES_A_SECOND;
+  for (let i = 0; i < moves; ++i) {
+    const t = (i / moves) * 4 * Math.PI; // two loops over both hands
+    await touch('touchMove', [view(384 + 250 * Math.cos(t), 500 + 150 * Math.sin(t))]);
+    await sleep(1 / SOAP_MOVES_A_SECOND);
+  }
+  const f = await page.evaluate(() => ({ fps: nailspa.fps, work: nailspa.frameWorkMs }));
+  await screenshot('spa_lather');
+  await touch('touchEnd', []);
+  console.log(`# spa with lather (soap moving): ${f.fps.toFixed(0)} fps, ` +
+              `${f.work.toFixed(1)} ms of work a frame`);
+});
+
+test('the spa\'s next button leads to the decoration view, a nail to the zoom editor', async () => {
+  const steps = [`wait ${TITLE_LISTENS}`, 'tap 377 524', `wait ${SPA_LISTENS}`, 'tap 708 898',
+                 `wait ${SPA_LISTENS}`, 'shot decoration.png', 'tap 203 762',
+                 `wait ${EDITOR_OPENS}`, 'shot editor.png'];
+  const native = nativeShots('editor', steps);
+  const { page: p } = await openPage(address, { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1,
+                                                hasTouch: true, isMobile: true });
+  page = p;
+  const shots = {};
+  let at = 0; // game seconds the script has waited for so far
+  for (const step of steps) {
+    const [what, a, b] = step.split(' ');
+    if (what === 'wait') await waitGameTime((at += Number(a)));
+    if (what === 'tap') await tap(view(Number(a), Number(b)));
+    if (what === 'shot') shots[a.replace('.png', '')] = await screenshot(a.replace('.png', ''));
+    // The advertisements the screens ask for are closed as a player would.
+    if (await page.$eval('#card', (c) => !c.hidden)) await page.click('#card-close');
+  }
+  // The editor's photo button: the host offers the picture as a download named like the
+  // desktop gallery's copies.
+  const downloads = path.join(options.work, 'downloads');
+  fs.rmSync(downloads, { recursive: true, force: true });
+  fs.mkdirSync(downloads, { recursive: true });
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await tap(view(708, 978)); // the gear
+  await sleep(BACK_PAUSE);
+  await tap(view(468, 978)); // the camera
+  const photo = path.join(downloads, 'Photo_00001.png');
+  for (let i = 0; i < 50 && !fs.existsSync(photo); ++i) await sleep(0.1);
+  assert.ok(fs.existsSync(photo), `the photo is offered as ${path.basename(photo)}`);
+  const picture = decodePng(fs.readFileSync(photo));
+  console.log(`# photo: ${path.basename(photo)}, ${picture.width} x ${picture.height}`);
+
+  const whole = { x: 0, y: 0, w: WIDTH, h: HEIGHT };
+  const [now, was] = [shots.editor, shots.decoration].map((i) => boxDifference(i, native.editor, whole));
+  console.log(`# zoom editor: ${was.toFixed(1)} -> ${now.toFixed(1)} levels from the native shot`);
+  assert.ok(now < CLOSER_BY * was, 'the tapped nail opens the zoom editor');
+  await figures('zoom editor');
 });
 
 test('a landscape viewport shows the largest portrait canvas, centred', async () => {
@@ -252,7 +318,13 @@ test('a landscape viewport shows the largest portrait canvas, centred', async ()
   await p.close();
 });
 
-test('after one visit the page plays with the server stopped', async () => {
+test('after one visit the page plays with the server stopped, its files kept', async () => {
+  // A file written into the writable folder is saved to IndexedDB by the write itself.
+  await page.evaluate(() => Module.FS.writeFile('/data/visit.txt', 'first visit'));
+  await page.waitForFunction(() => {
+    const s = nailspa.syncs();
+    return !s.scheduled && !s.syncing;
+  }, { polling: 50 });
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null ||
                                    caches.keys().then((k) => k.length > 0), { timeout: 10000 });
@@ -265,4 +337,6 @@ test('after one visit the page plays with the server stopped', async () => {
   const frames = await page.evaluate(() => nailspa.frames);
   await sleep(1);
   assert.ok(await page.evaluate(() => nailspa.frames) > frames, 'it goes on drawing offline');
+  assert.equal(await page.evaluate(() => Module.FS.readFile('/data/visit.txt', { encoding: 'utf8' })),
+               'first visit', 'the writable folder outlives the visit');
 });

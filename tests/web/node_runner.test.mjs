@@ -25,11 +25,14 @@ for (const name of ['native', 'wasm', 'assets', 'work'])
   assert.ok(options[name], `--${name} is needed`);
 assert.ok(fs.existsSync(options.wasm), `no ${options.wasm}: build it with make web`);
 
-function play(runner, script, dir) {
-  fs.rmSync(dir, { recursive: true, force: true });
-  fs.mkdirSync(dir, { recursive: true });
+// Both runners write into the same, emptied writable folder: its path shows in dumps.
+function play(runner, script, dir, writable) {
+  for (const d of [dir, writable]) {
+    fs.rmSync(d, { recursive: true, force: true });
+    fs.mkdirSync(d, { recursive: true });
+  }
   const args = ['--headless', '--trace', '--no-host', '--script', path.resolve(script),
-                '--assets', path.resolve(options.assets), '--writable', path.join(dir, 'writable')];
+                '--assets', path.resolve(options.assets), '--writable', writable];
   const command = runner === 'wasm' ? process.execPath : path.resolve(options.native);
   const full = runner === 'wasm'
     ? ['--no-experimental-fetch', path.resolve(options.wasm), ...args] : args;
@@ -44,8 +47,9 @@ const outputs = (dir) => fs.readdirSync(dir).filter((f) => /\.(png|dump)$/.test(
 for (const script of options.scripts) {
   test(path.basename(script), () => {
     const work = path.join(options.work, path.basename(script, '.script'));
-    const native = play('native', script, path.join(work, 'native'));
-    const wasm = play('wasm', script, path.join(work, 'wasm'));
+    const writable = path.join(work, 'writable');
+    const native = play('native', script, path.join(work, 'native'), writable);
+    const wasm = play('wasm', script, path.join(work, 'wasm'), writable);
     assert.equal(wasm.status, native.status, `exit status; wasm stderr: ${wasm.stderr}`);
     assert.equal(native.status, 0, native.stderr);
     const n = native.trace.split('\n'), w = wasm.trace.split('\n');
@@ -59,9 +63,8 @@ for (const script of options.scripts) {
       const a = fs.readFileSync(path.join(work, 'native', f));
       const b = fs.readFileSync(path.join(work, 'wasm', f));
       if (f.endsWith('.dump')) {
-        // Pictures from the writable folder are named by their full path, which differs.
-        const text = (buf, side) => buf.toString('utf8').split(path.join(work, side)).join('<run>');
-        assert.equal(text(b, 'wasm'), text(a, 'native'), `${f} differs`);
+        // Pictures from the writable folder are named by its path: both runs use the same one.
+        assert.equal(b.toString('utf8'), a.toString('utf8'), `${f} differs`);
         continue;
       }
       const c = comparePixels(decodePng(a), decodePng(b));

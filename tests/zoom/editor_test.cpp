@@ -4,6 +4,7 @@
 
 #include "engine/frame.h"
 #include "game/overlays/home_confirm_popup.h"
+#include "game/screens/main_screen.h"
 
 #include <algorithm>
 
@@ -280,6 +281,24 @@ TEST_F(ZoomTest, TheEditorsSettingsPanelOpensTheHomeConfirmationOverTheEditor) {
     driver.step();
     EXPECT_EQ(zv->getChildByTag(kConfirmPopupTag), nullptr);
     EXPECT_EQ(mv->getChildByTag(kZoomViewTag), zv);
+
+    // That key reached the view behind as well, which asked the same question; not answered.
+    ASSERT_NE(dynamic_cast<HomeConfirmPopup*>(mv->getChildByTag(kConfirmPopupTag)), nullptr);
+    mv->removeChildByTag(kConfirmPopupTag);
+
+    // Yes leaves for the title screen, editor and all, with the view's touches free again.
+    driver.advance(2.0); // the home button's guard
+    tap(panel->buttonPositions[SettingPanel::Home]);
+    popup = dynamic_cast<HomeConfirmPopup*>(zv->getChildByTag(kConfirmPopupTag));
+    ASSERT_NE(popup, nullptr);
+    const engine::Size yes = popup->yesButton->contentSize();
+    driver.tap(popup->yesButton->convertToWorldSpace({yes.width / 2, yes.height / 2}));
+    zv = nullptr;
+    driver.advance(1.0);
+    EXPECT_FALSE(_isZoomViewOpen);
+    EXPECT_NE(
+        dynamic_cast<MainScreen*>(engine::Director::instance().runningScene()->children().front()),
+        nullptr);
 }
 
 } // namespace

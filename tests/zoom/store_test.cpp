@@ -159,6 +159,24 @@ TEST_F(StoreTest, TheHandShowsTheEditorsDesignWhereItWasPainted) {
                   std::vector<uint8_t>(at(before, mirror), at(before, mirror) + 4));
 }
 
+// Paint across the nail's outline: the first save keeps what lies on the nail, and from then on
+// the nail goes through the store unchanged, its soft edge too.
+TEST_F(StoreTest, PaintOverTheOutlineSurvivesRepeatedRoundTrips) {
+    open(6);
+    pick(ZoomView::kBrush, 7);
+    for (float y = 560; y <= 760; y += 20) drag({180, y}, {280, y});
+    closeByButton();
+    open(6);
+    const engine::Image once = zv->paintTexture->image();
+    EXPECT_EQ(pixel(once, {190, 600})[3], 0); // beside the nail
+    EXPECT_EQ(pixel(once, {270, 600})[3], 255);
+    for (int trip = 0; trip < 2; ++trip) {
+        closeByButton();
+        open(6);
+        EXPECT_EQ(zv->paintTexture->image().rgba, once.rgba) << trip;
+    }
+}
+
 // Shrunk onto the hand, paint beside the nail would show through the next nail's hole: only the
 // paint on the nail is saved.
 TEST_F(StoreTest, PaintBesideTheNailStaysOffTheNeighbouringNail) {

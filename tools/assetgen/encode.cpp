@@ -1,46 +1,22 @@
 #include "tools/assetgen/encode.h"
 
+#include "engine/image.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include <jpeglib.h>
 #include <lame/lame.h>
-#include <png.h>
 #include <zlib.h>
 
 namespace assetgen {
 
 bool encodePng(const Canvas& cv, Bytes& out) {
-    out.clear();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
     const std::vector<uint8_t> rgba = cv.rgba8();
-    std::vector<png_bytep> rows(cv.height());
-    for (int j = 0; j < cv.height(); ++j)
-        rows[j] = const_cast<png_bytep>(&rgba[size_t(j) * cv.width() * 4]);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
-            o->insert(o->end(), data, data + n);
-        },
-        [](png_structp) {});
-    png_set_IHDR(png, info, cv.width(), cv.height(), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 6);
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    const engine::PixelRows rows{rgba.data(), cv.width(), cv.height(), ptrdiff_t(cv.width()) * 4,
+                                 false};
+    std::string error;
+    return engine::encodePng(rows, true, out, error);
 }
 
 bool encodeJpeg(const Canvas& cv, int quality, Color matte, Bytes& out) {

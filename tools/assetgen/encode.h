@@ -1,5 +1,6 @@
-// File encoders of the asset generator: PNG (libpng), JPEG (libjpeg), MP3 (libmp3lame),
-// gzip + base64 for embedded textures. All deterministic: no time stamps, fixed settings.
+// File encoders of the asset generator: PNG (the engine's encoder), JPEG (libjpeg), MP3
+// (libmp3lame), gzip + base64 for embedded textures. All deterministic: no time stamps, fixed
+// settings.
 #pragma once
 
 #include "tools/assetgen/raster.h"
@@ -12,6 +13,7 @@ namespace assetgen {
 
 using Bytes = std::vector<uint8_t>;
 
+// Straight RGBA, as the canvas holds it.
 bool encodePng(const Canvas& cv, Bytes& out);
 // Opaque picture: the canvas is laid over `matte` first.
 bool encodeJpeg(const Canvas& cv, int quality, Color matte, Bytes& out);

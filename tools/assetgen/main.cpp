@@ -11,6 +11,8 @@
 #include "tools/assetgen/particles.h"
 #include "tools/assetgen/text.h"
 
+#include "engine/thread_pool.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,10 @@
 using namespace assetgen;
 
 namespace {
+
+// The PNG encoder cuts its rows into pieces by its thread count: fixed, so that every machine
+// writes the same bytes.
+constexpr int kPngThreads = 4;
 
 struct Options {
     std::string out, font, licence;
@@ -86,6 +92,7 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
+    engine::setRenderThreads(kPngThreads);
     std::string error;
     if (!loadLabelFont(o.font, error)) {
         std::fprintf(stderr, "assetgen: %s\n", error.c_str());
@@ -122,7 +129,6 @@ int main(int argc, char** argv) {
     std::vector<std::thread> pool;
     for (int k = 0; k < jobs; ++k) pool.emplace_back(worker);
     for (std::thread& t : pool) t.join();
-    unloadLabelFont();
     if (failures) return 1;
     std::printf("assetgen: %zu files in %s\n", todo.size(), o.out.c_str());
     return 0;

@@ -1,16 +1,16 @@
 #include "tools/assetgen/text.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "engine/label.h"
 
 #include <mutex>
 
 namespace assetgen {
 namespace {
 
-std::mutex fontMutex;
-FT_Library library = nullptr;
-FT_Face face = nullptr;
+constexpr int kProbeSize = 16; // any size the font has: loading it is what is checked
+
+std::mutex fontMutex; // the engine's rasteriser shares the font's face between calls
+std::string fontPath;
 
 // Coverage mask of a rendered line, top row first, with the ink box inside it.
 struct Mask {
@@ -22,71 +22,31 @@ struct Mask {
     }
 };
 
-struct Glyph {
-    int left, top, w, h; // top: rows above the baseline
-    std::vector<uint8_t> bits;
-    int penX;
-};
-
-// Lays the line out at `size` pixels; returns the glyphs and the ink box relative to the pen
-// origin (x right, y up).
-std::vector<Glyph> layout(const std::string& text, float size, int& x0, int& y0, int& x1, int& y1) {
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(size)));
-    std::vector<Glyph> glyphs;
-    long pen = 0;
-    FT_UInt previous = 0;
-    x0 = y0 = 1 << 20;
-    x1 = y1 = -(1 << 20);
-    for (unsigned char ch : text) {
-        const FT_UInt index = FT_Get_Char_Index(face, ch);
-        if (previous && index && FT_HAS_KERNING(face)) {
-            FT_Vector k;
-            FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &k);
-            pen += k.x;
-        }
-        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER)) continue;
-        const FT_GlyphSlot g = face->glyph;
-        Glyph out{g->bitmap_left, g->bitmap_top, int(g->bitmap.width), int(g->bitmap.rows), {},
-                  int(pen >> 6)};
-        out.bits.resize(size_t(out.w) * out.h);
-        for (int r = 0; r < out.h; ++r)
-            for (int c = 0; c < out.w; ++c)
-                out.bits[size_t(r) * out.w + c] = g->bitmap.buffer[r * g->bitmap.pitch + c];
-        if (out.w > 0 && out.h > 0) {
-            x0 = std::min(x0, out.penX + out.left);
-            x1 = std::max(x1, out.penX + out.left + out.w);
-            y1 = std::max(y1, out.top);
-            y0 = std::min(y0, out.top - out.h);
-        }
-        glyphs.push_back(std::move(out));
-        pen += g->advance.x;
-        previous = index;
-    }
-    if (x1 < x0) x0 = x1 = y0 = y1 = 0;
-    return glyphs;
-}
-
+// The line's ink at `size` pixels (rounded), shrunk to `maxWidth` when it is wider, padded by
+// `pad` clear pixels on each side.
 Mask render(const std::string& text, float size, float maxWidth, int pad) {
-    int x0, y0, x1, y1;
-    std::vector<Glyph> glyphs = layout(text, size, x0, y0, x1, y1);
-    if (maxWidth > 0 && x1 - x0 > maxWidth)
-        glyphs = layout(text, size * maxWidth / (x1 - x0), x0, y0, x1, y1);
+    engine::TextLayout inkBox;
+    inkBox.box = engine::TextBox::Ink;
+    engine::Image ink;
+    std::string error;
+    if (!engine::rasterizeText(fontPath, int(std::lround(size)), text, inkBox, ink, error))
+        return {};
+    if (maxWidth > 0 && ink.width > maxWidth &&
+        !engine::rasterizeText(fontPath, int(std::lround(size * maxWidth / ink.width)), text,
+                               inkBox, ink, error))
+        return {};
     Mask m;
-    m.w = x1 - x0 + 2 * pad;
-    m.h = y1 - y0 + 2 * pad;
+    m.w = ink.width + 2 * pad;
+    m.h = ink.height + 2 * pad;
     m.v.assign(size_t(m.w) * m.h, 0.0f);
     m.inkX0 = pad;
-    m.inkX1 = pad + x1 - x0;
+    m.inkX1 = pad + ink.width;
     m.inkY0 = pad;
-    m.inkY1 = pad + y1 - y0;
-    for (const Glyph& g : glyphs)
-        for (int r = 0; r < g.h; ++r)
-            for (int c = 0; c < g.w; ++c) {
-                const int x = g.penX + g.left + c - x0 + pad, y = y1 - (g.top - r) + pad;
-                if (x < 0 || y < 0 || x >= m.w || y >= m.h) continue;
-                float& d = m.v[size_t(y) * m.w + x];
-                d = std::max(d, g.bits[size_t(r) * g.w + c] / 255.0f);
-            }
+    m.inkY1 = pad + ink.height;
+    for (int y = 0; y < ink.height; ++y)
+        for (int x = 0; x < ink.width; ++x)
+            m.v[size_t(y + pad) * m.w + x + pad] =
+                ink.rgba[(size_t(y) * ink.width + x) * 4 + 3] / 255.0f;
     return m;
 }
 
@@ -112,25 +72,13 @@ Mask dilate(const Mask& m, float r) {
 
 bool loadLabelFont(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> lock(fontMutex);
-    if (FT_Init_FreeType(&library)) {
-        error = "cannot start FreeType";
+    engine::Image none;
+    if (!engine::rasterizeText(path, kProbeSize, "", {}, none, error)) {
+        error = "cannot read font " + path + ": " + error;
         return false;
     }
-    if (FT_New_Face(library, path.c_str(), 0, &face)) {
-        error = "cannot read font " + path;
-        FT_Done_FreeType(library);
-        library = nullptr;
-        return false;
-    }
+    fontPath = path;
     return true;
-}
-
-void unloadLabelFont() {
-    std::lock_guard<std::mutex> lock(fontMutex);
-    if (face) FT_Done_Face(face);
-    if (library) FT_Done_FreeType(library);
-    face = nullptr;
-    library = nullptr;
 }
 
 void drawText(Canvas& cv, const std::string& text, Vec centre, const TextStyle& style) {
@@ -139,7 +87,7 @@ void drawText(Canvas& cv, const std::string& text, Vec centre, const TextStyle& 
     Mask fillMask;
     {
         std::lock_guard<std::mutex> lock(fontMutex);
-        if (!face) return;
+        if (fontPath.empty()) return;
         fillMask = render(text, style.size, style.maxWidth, pad);
     }
     const Mask lineMask = withOutline ? dilate(fillMask, style.outlineWidth) : fillMask;

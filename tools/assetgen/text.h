@@ -1,4 +1,5 @@
-// Labels drawn with FreeType: one font, loaded once; safe to call from several threads.
+// Labels drawn with the engine's text rasteriser: one font, checked once; safe to call from
+// several threads.
 #pragma once
 
 #include "tools/assetgen/raster.h"
@@ -9,7 +10,6 @@ namespace assetgen {
 
 // Loads the font used for every label. Returns false (and says why) when it cannot be read.
 bool loadLabelFont(const std::string& path, std::string& error);
-void unloadLabelFont();
 
 struct TextStyle {
     float size = 40; // pixel size (em)

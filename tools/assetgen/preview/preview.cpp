@@ -411,6 +411,5 @@ int main(int argc, char** argv) {
             popup(view, true);
         encodePng(mode == "decor-flat" ? view : squash(view), png);
     }
-    unloadLabelFont();
     return writeFile(out, png) ? 0 : 1;
 }
