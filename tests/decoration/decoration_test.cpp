@@ -19,11 +19,6 @@ namespace {
 constexpr const char* kButton = "pimple blast.mp3";
 constexpr const char* kItem = "sub panel button select.mp3";
 
-void expectNear(Vec2 got, Vec2 want, float tol = 0.01f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-}
-
 // Centre of nail i's hit rectangle, in view space.
 Vec2 nailCentre(const MainView* mv, int i) {
     const Sprite* back = mv->nailBackParts[size_t(i)];

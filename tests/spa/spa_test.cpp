@@ -12,11 +12,6 @@
 namespace spa_test {
 namespace {
 
-void expectNear(Vec2 got, Vec2 want, float tol = 0.01f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-}
-
 template <class T> bool sceneHolds(engine::Scene* s) {
     return s && !s->children().empty() && dynamic_cast<T*>(s->children().front());
 }
