@@ -32,34 +32,56 @@ inline void store8(uint8_t* p, u8x8 v) {
 }
 using u8x16 = uint8_t __attribute__((vector_size(16)));
 
+inline u8x16 load16(const uint8_t* p) {
+    u8x16 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
 // Bytes interleaved with zeros, read as 16-bit lanes: one unpack instruction, where a converting
 // cast takes GCC four. Lanes are little-endian on every target we build for.
-inline u16x8 widen(u8x8 v) {
-    u8x16 wide = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
-    u8x16 mixed = __builtin_shufflevector(wide, u8x16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
-                                          6, 22, 7, 23);
+inline u16x8 asLanes(u8x16 v) {
     u16x8 out;
-    std::memcpy(&out, &mixed, sizeof out);
+    std::memcpy(&out, &v, sizeof out);
     return out;
 }
+inline u16x8 widenLow(u8x16 v) {
+    return asLanes(__builtin_shufflevector(v, u8x16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6,
+                                           22, 7, 23));
+}
+inline u16x8 widenHigh(u8x16 v) {
+    return asLanes(__builtin_shufflevector(v, u8x16{}, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29,
+                                           14, 30, 15, 31));
+}
+inline u16x8 widen(u8x8 v) {
+    return widenLow(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7));
+}
 // Lanes to bytes, saturating at 255 (lanes are never above 510 here): one saturating pack where
-// the target has one, so that sums need no clamp of their own.
-inline u8x8 narrow(u16x8 v) {
-    u8x8 out;
+// the target has one, so that sums need no clamp of their own. Two blocks give 16 bytes.
+inline u8x16 narrow2(u16x8 lo, u16x8 hi) {
+    u8x16 out;
 #if defined(__SSE2__)
-    __m128i m;
-    std::memcpy(&m, &v, 16);
-    m = _mm_packus_epi16(m, m);
-    std::memcpy(&out, &m, 8);
+    __m128i a, b;
+    std::memcpy(&a, &lo, 16);
+    std::memcpy(&b, &hi, 16);
+    a = _mm_packus_epi16(a, b);
+    std::memcpy(&out, &a, 16);
 #elif defined(__wasm_simd128__)
-    v128_t m;
-    std::memcpy(&m, &v, 16);
-    m = wasm_u8x16_narrow_i16x8(m, m);
-    std::memcpy(&out, &m, 8);
+    v128_t a, b;
+    std::memcpy(&a, &lo, 16);
+    std::memcpy(&b, &hi, 16);
+    a = wasm_u8x16_narrow_i16x8(a, b);
+    std::memcpy(&out, &a, 16);
 #else
-    out = __builtin_convertvector(v > 255 ? u16x8{} + 255 : v, u8x8);
+    u8x8 x = __builtin_convertvector(lo > 255 ? u16x8{} + 255 : lo, u8x8);
+    u8x8 y = __builtin_convertvector(hi > 255 ? u16x8{} + 255 : hi, u8x8);
+    out = __builtin_shufflevector(x, y, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 #endif
     return out;
+}
+inline u8x8 narrow(u16x8 v) {
+    u8x16 both = narrow2(v, v);
+    return __builtin_shufflevector(both, both, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 // round(x / 255) for x <= 255 * 255, exact.
 inline u16x8 div255(u16x8 x) {
@@ -157,38 +179,38 @@ inline u16x8 factor(BlendFactor f, u16x8 s, u16x8 d) {
     return u16x8{};
 }
 
-template <bool Mod> inline u16x8 source(u8x8 s8, const BlendArgs& k) {
+template <bool Mod> inline u16x8 modulated(u16x8 s, const BlendArgs& k) {
     if constexpr (Mod)
-        return div255(widen(s8) * k.color);
+        return div255(s * k.color);
     else
-        return widen(s8);
+        return s;
 }
 
+// The blend of (modulated) source lanes over destination lanes.
+template <Mode M> inline u16x8 blendLanes(u16x8 s, u16x8 d, const BlendArgs& k) {
+    if constexpr (M == Mode::Copy)
+        return s;
+    else if constexpr (M == Mode::Normal)
+        return s + div255(d * (255 - alphas(s)));
+    else if constexpr (M == Mode::EraseAlpha)
+        return div255(d * (255 - alphas(s)));
+    else if constexpr (M == Mode::EraseColor)
+        return div255(d * (255 - s));
+    else if constexpr (M == Mode::Add)
+        return s + d;
+    else
+        return div255(s * factor(k.func.src, s, d)) + div255(d * factor(k.func.dst, s, d));
+}
+
+// A clear source leaves the destination as it is in every mode but the two that write whatever
+// comes.
+template <Mode M> constexpr bool kClearIsNothing = M != Mode::Copy&& M != Mode::Generic;
+
 template <Mode M, bool Mod> inline void blendBlock(uint8_t* dst, u8x8 s8, const BlendArgs& k) {
-    if constexpr (M == Mode::Copy) {
-        store8(dst, Mod ? narrow(source<Mod>(s8, k)) : s8);
-    } else if constexpr (M == Mode::Normal) {
-        if (allZero(s8)) return;
-        if (!Mod && allOpaque(s8)) return store8(dst, s8);
-        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        store8(dst, narrow(s + div255(d * (255 - alphas(s)))));
-    } else if constexpr (M == Mode::EraseAlpha) {
-        if (allZero(s8)) return;
-        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        store8(dst, narrow(div255(d * (255 - alphas(s)))));
-    } else if constexpr (M == Mode::EraseColor) {
-        if (allZero(s8)) return;
-        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        store8(dst, narrow(div255(d * (255 - s))));
-    } else if constexpr (M == Mode::Add) {
-        if (allZero(s8)) return;
-        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        store8(dst, narrow(s + d));
-    } else {
-        u16x8 s = source<Mod>(s8, k), d = widen(load8(dst));
-        u16x8 r = div255(s * factor(k.func.src, s, d)) + div255(d * factor(k.func.dst, s, d));
-        store8(dst, narrow(r));
-    }
+    if (kClearIsNothing<M> && allZero(s8)) return;
+    if (M == Mode::Normal && !Mod && allOpaque(s8)) return store8(dst, s8);
+    u16x8 s = modulated<Mod>(widen(s8), k);
+    store8(dst, narrow(blendLanes<M>(s, M == Mode::Copy ? s : widen(load8(dst)), k)));
 }
 
 template <Mode M, bool Mod>
@@ -197,22 +219,24 @@ void blendSpan(uint8_t* dst, const uint8_t* src, int n, const BlendArgs& k) {
         std::memcpy(dst, src, size_t(n) * 4);
         return;
     }
-    // Four pixels at a time settle the common cases at once: all clear (nothing to do for every
-    // mode but the two that write whatever comes), all opaque over (a copy).
-    constexpr bool clearIsNothing = M != Mode::Copy && M != Mode::Generic;
+    // Four pixels at a time; all clear (nothing to do) and all opaque over (a copy) settled at
+    // once.
     constexpr uint64_t kAlphas = 0xff000000ff000000ull;
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         uint64_t lo, hi;
         std::memcpy(&lo, src + i * 4, 8);
         std::memcpy(&hi, src + i * 4 + 8, 8);
-        if (clearIsNothing && (lo | hi) == 0) continue;
+        if (kClearIsNothing<M> && (lo | hi) == 0) continue;
         if (M == Mode::Normal && !Mod && (lo & hi & kAlphas) == kAlphas) {
             std::memcpy(dst + i * 4, src + i * 4, 16);
             continue;
         }
-        blendBlock<M, Mod>(dst + i * 4, load8(src + i * 4), k);
-        blendBlock<M, Mod>(dst + i * 4 + 8, load8(src + i * 4 + 8), k);
+        u8x16 s16 = load16(src + i * 4), d16 = load16(dst + i * 4);
+        u16x8 sl = modulated<Mod>(widenLow(s16), k), sh = modulated<Mod>(widenHigh(s16), k);
+        u8x16 r =
+            narrow2(blendLanes<M>(sl, widenLow(d16), k), blendLanes<M>(sh, widenHigh(d16), k));
+        std::memcpy(dst + i * 4, &r, 16);
     }
     for (; i + 2 <= n; i += 2) blendBlock<M, Mod>(dst + i * 4, load8(src + i * 4), k);
     if (i < n) { // the last pixel through a block-sized buffer
@@ -268,8 +292,10 @@ void lerpRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint
     const u16x8 wv = u16x8{} + uint16_t(w);
     int bytes = pixels * 4, i = 0;
     for (; i + 16 <= bytes; i += 16) {
-        store8(out + i, narrow(lerp256(widen(load8(a + i)), widen(load8(b + i)), wv)));
-        store8(out + i + 8, narrow(lerp256(widen(load8(a + i + 8)), widen(load8(b + i + 8)), wv)));
+        u8x16 x = load16(a + i), y = load16(b + i);
+        u8x16 r =
+            narrow2(lerp256(widenLow(x), widenLow(y), wv), lerp256(widenHigh(x), widenHigh(y), wv));
+        std::memcpy(out + i, &r, 16);
     }
     for (; i + 8 <= bytes; i += 8)
         store8(out + i, narrow(lerp256(widen(load8(a + i)), widen(load8(b + i)), wv)));
@@ -315,11 +341,16 @@ inline u16x8 load16(const uint16_t* p) {
 void gatherColumns(uint8_t* out, const uint8_t* line, const Columns& cols, int i, int n) {
     const int* col = cols.i0.data();
     const uint16_t* w4 = cols.w4.data();
-    for (; i + 2 <= n; i += 2, out += 8) {
-        u16x8 a = widen(load8(line + size_t(col[i]) * 4));
-        u16x8 b = widen(load8(line + size_t(col[i + 1]) * 4));
-        store8(out, narrow(lerp256(firsts(a, b), seconds(a, b), load16(w4 + size_t(i) * 4))));
+    auto pair = [&](int k) {
+        u16x8 a = widen(load8(line + size_t(col[k]) * 4));
+        u16x8 b = widen(load8(line + size_t(col[k + 1]) * 4));
+        return lerp256(firsts(a, b), seconds(a, b), load16(w4 + size_t(k) * 4));
+    };
+    for (; i + 4 <= n; i += 4, out += 16) {
+        u8x16 r = narrow2(pair(i), pair(i + 2));
+        std::memcpy(out, &r, 16);
     }
+    for (; i + 2 <= n; i += 2, out += 8) store8(out, narrow(pair(i)));
     if (i < n) {
         u16x8 a = widen(load8(line + size_t(col[i]) * 4));
         u8x8 r = narrow(lerp256(firsts(a, a), seconds(a, a), load16(w4 + size_t(i) * 4)));
