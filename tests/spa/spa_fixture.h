@@ -20,6 +20,8 @@ using namespace spa;
 constexpr float kW = 768;
 constexpr double kFinish = 0.49;
 constexpr uint8_t kAvailable = 255, kDisabled = 100;
+// The bubble points on the fingers; the rest lie on the backs of the hands.
+constexpr size_t kFingerBubbles = 46;
 
 class SpaTest : public test_support::GameTest {
 protected:
@@ -121,7 +123,7 @@ protected:
     }
     // The backs of the hands only: the masks decide, the fingers' dried spots stay dry.
     void finishRinse() {
-        std::vector<Sprite*> backs(spa->bubbles.begin() + 46, spa->bubbles.end());
+        std::vector<Sprite*> backs(spa->bubbles.begin() + kFingerBubbles, spa->bubbles.end());
         spray(kRinseShower, backs);
     }
     void finishPolisher() {
