@@ -15,6 +15,7 @@ constexpr float kTapEffectStepSeconds = 0.25f; // each half of the tap bounce
 constexpr float kTapEffectScale = 1.05f;
 constexpr int kParticleZOrder = 1000; // above everything the screens place below it
 
+// These file names, spaces included, are part of the game's design and must stay as they are.
 constexpr const char* kPlayMusic = "background sound.mp3"; // the spa's and the decoration view's
 constexpr const char* kItemSound = "sub panel button select.mp3";
 constexpr const char* kButtonSound = "pimple blast.mp3";

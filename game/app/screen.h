@@ -134,6 +134,7 @@ public:
     void DisableTouch();
     void EnableTouch();
     // DisableTouch now, EnableTouch once after `seconds` (replacing a pending one).
+    // The name, capitals included, is part of the game's design and must stay as it is.
     void HoldTouchOFF(float seconds);
 
     // A button that is a child of this screen is hit when its bounding box holds touchPoint.

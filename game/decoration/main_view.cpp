@@ -117,6 +117,7 @@ void MainView::build() {
     createMainPanel();
     createSubPanel();
 
+    // "btnTapHear.png" is part of the game's design and must stay as it is.
     tapHint = addSprite(this, "btnTapHear.png", kParkingPoint, kHintZ);
     tapHint->setAnchorPoint(kTapHintAnchor);
     tapHint->runAction(engine::RepeatForever::create(
@@ -192,6 +193,7 @@ void MainView::createHands() {
 
 void MainView::startAdvertisementStrip() {
     const engine::Size d = designSize();
+    // "AdPatiyu.png" is part of the game's design and must stay as it is.
     adStrip = addSprite(this, "AdPatiyu.png", {d.width / 2, -shiftY}, kAdStripZ);
     adStrip->setAnchorPoint(kAdStripAnchor);
     adStrip->runAction(engine::Sequence::create(

@@ -60,7 +60,8 @@ public:
     static constexpr engine::Color3 kChosenTint{150, 150, 150};
     static constexpr uint8_t kArrowEnabled = 255, kArrowDisabled = 150;
 
-    // One saved sticker of a nail.
+    // One saved sticker of a nail. The name, spelling included, is part of the game's design
+    // and must stay as it is.
     struct StikerManage {
         std::string name;
         engine::Vec2 position;

@@ -246,6 +246,7 @@ void MainView::removeOldNail() {
         engine::removeFile(nailPatternPath(n));
         engine::removeFile(nailUpPartPath(n));
         ++deleted;
+        // The line "FILE Deleted : %d" is part of the game's design and must stay as it is.
         engine::logf("game", "FILE Deleted : %d", deleted);
     }
 }

@@ -13,6 +13,7 @@
 // overlay needs no screen's header.
 class AllNailsTarget {
 public:
+    // The name, capital included, is part of the game's design and must stay as it is.
     virtual void ApplyAllNails() = 0;
 
 protected:

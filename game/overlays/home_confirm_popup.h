@@ -15,6 +15,7 @@ class HomeConfirmPopup : public ConfirmPopup<HomeConfirmPopup> {
 public:
     static constexpr ScreenConfig kConfig{.registerDelay = kPopupRegisterSeconds,
                                           .swallowTouches = true};
+    // "Changes will discarded." is part of the game's design and must stay as it is.
     static constexpr PopupLook kLook =
         questionLook("Do you want to leave it?", "Changes will discarded.");
     void onYes();

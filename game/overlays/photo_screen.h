@@ -11,6 +11,7 @@
 class PhotoScreen {
 public:
     // Takes the photo. Plays no sound: the panel's button already did.
+    // The name, capital included, is part of the game's design and must stay as it is.
     virtual void CameraClick() = 0;
 
 protected:

@@ -11,6 +11,8 @@
 #include "game/spa/hand_spa.h"
 
 namespace {
+// The file names, "MS_leg" and "Finsish" and spaces included, are part of the game's design
+// and must stay as they are.
 constexpr const char* kTitleMusic = "main screen sound.mp3";
 constexpr const char* kBackgroundPicture = "MS_BG.png";
 constexpr const char* kLegPicture = "MS_leg.png";

@@ -120,6 +120,7 @@ void HandSpa::build() {
     brush = addSprite(this, "brush.png", kParkingPoint, kBrushZ);
     brush->setBlendFunc(engine::kBlendEraseColor);
 
+    // The line "ABC : 5" is part of the game's design and must stay as it is.
     engine::log("game", "ABC : 5");
 
     for (int i = 0; i < kNails; ++i) {
@@ -669,6 +670,7 @@ void HandSpa::useNailCutter() {
             tip2->boundingBox().intersectsRect(jaws)) {
             if (held->numberOfRunningActions() == 0) {
                 auto& cache = engine::TextureCache::instance();
+                // "HSpa_useNailCutter2.png" is part of the game's design and must stay as it is.
                 held->runAction(
                     engine::FrameAnimation::create({cache.addImage(kTools[kNailCutter].heldPicture),
                                                     cache.addImage("HSpa_useNailCutter2.png")},

@@ -81,6 +81,8 @@ const std::array<ToolInfo, kToolCount> kTools = {{
     {"HSpa_useMaskBrush.png", "HSpa_useMaskBrush.png", {218, 156}, 2, {{0, 0}, 0.5f, 0.5f}},
     {"HSpa_panelShower.png", "HSpa_useShower.png", {532.5f, 197.5f}, 2, {{0, 0}, 0, 0.5f}},
     {"HSpa_panelNailPolisher.png", "HSpa_useNailPolisher.png", {207.5f, 187.5f}, 3, {{0, 0}, 0, 0}},
+    // "HSpa_useNailCutter_1.png" (with "_", its second frame without) is part of the game's
+    // design and must stay as it is.
     {"HSpa_panelNailCutter.png", "HSpa_useNailCutter_1.png", {554, 206}, 4, {{0, 0}, 0, 0}},
 }};
 

@@ -26,6 +26,7 @@ struct EntryLook {
     const char* picture;
     float offset;
 };
+// The "rotat" picture names are part of the game's design and must stay as they are.
 constexpr std::array<EntryLook, 7> kEntryLooks{{
     {kUnpinnedPicture, 190},
     {"Item_panel_rotat_right.png", 130},

@@ -27,6 +27,7 @@ namespace engine {
 class Sprite;
 }
 
+// The name, spelling included, is part of the game's design and must stay as it is.
 class StikerClass : public Screen<StikerClass> {
 public:
     static constexpr ScreenConfig kConfig{.layout = Layout::None,

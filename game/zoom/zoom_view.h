@@ -67,7 +67,8 @@ public:
     // The categories in panel order.
     enum Category : int { kBrush, kFineBrush, kPattern, kStikers1, kStikers2, kStikers3 };
 
-    // One sticker, as taken from and given back to the decoration view's records.
+    // One sticker, as taken from and given back to the decoration view's records. The name is
+    // part of the game's design and must stay as it is.
     struct SManage {
         std::string name;
         engine::Vec2 position;
@@ -90,6 +91,7 @@ public:
     // Renders maskTexture: background, pillow and finger, with the nail shape erased from them.
     void setMask();
     // Writes the design into the store, for all ten nails or for nailIndex (nail_store.cpp).
+    // The name, capital included, is part of the game's design and must stay as it is.
     void SavePhoto(bool allNails);
 
     // --- panels -----------------------------------------------------------------------------

@@ -24,28 +24,25 @@ bool parseSize(const std::string& s, int& w, int& h) {
 } // namespace
 
 const char* usage() {
-    return "usage: nailspa [options]\n"
-           "  --headless          no window: simulated time, 60 frames a simulated second, as "
-           "fast as possible\n"
-           "  --script FILE       play the commands of FILE; with a window they play in real "
-           "time\n"
-           "  --trace             print the trace on standard output\n"
-           "  --seed N            seed of the random source (default: the clock with a window, 1 "
-           "headless)\n"
-           "  --size WxH          window size in pixels (default: a window fits the display, "
-           "headless "
-           "768x1024); wider than tall gives "
-           "the 1024x768 design\n"
-           "  --assets DIR        the asset folder (default: the generated placeholder pack)\n"
-           "  --writable DIR      the writable directory (default: $XDG_DATA_HOME/nailspa, else "
-           "~/.local/share/nailspa)\n"
-           "  --no-host           run without the Java host: all four host methods are missing\n"
-           "  --ad-ratio R        what the Java host stand-in answers to getAdScaleRatio, in (0, "
-           "1] "
-           "(default 1.0)\n"
-           "  --record FILE       write this session's input as a script that --script replays "
-           "exactly\n"
-           "  --help              this text\n";
+    // README's option block is this text, line for line (tests/runner/parse_test.cpp checks it).
+    return R"(usage: nailspa [options]
+  --headless          no window: simulated time, 60 frames a simulated second, as fast as possible
+  --script FILE       play the commands of FILE; with a window they play in real time
+  --trace             print the trace on standard output
+  --seed N            seed of the random source (default: the clock with a window, 1 headless)
+  --size WxH          window size in pixels (default: a window of the design's shape within 90 %
+                      of the display's usable height; headless 768x1024); wider than tall gives
+                      the 1024x768 design; frames are composed at the window's pixel size, so a
+                      large window is sharp
+  --assets DIR        the asset folder (default: the generated placeholder pack)
+  --writable DIR      the writable directory (default: $XDG_DATA_HOME/nailspa, else
+                      ~/.local/share/nailspa)
+  --no-host           run without the Java host: all four host methods are missing
+  --ad-ratio R        what the Java host stand-in answers to getAdScaleRatio, in (0, 1]
+                      (default 1.0)
+  --record FILE       write this session's input as a script that --script replays exactly
+  --help              this text
+)";
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {

@@ -83,8 +83,8 @@ const Method kMethods[] = {
     {"getAdScaleRatio", "()F", Call::AdRatio},
 };
 
-struct _jclass_web {};
-_jclass_web gActivity; // the one class there is
+struct ActivityClass {};
+ActivityClass gActivity; // the one class there is
 
 struct State {
     float adRatio = 1.0f;

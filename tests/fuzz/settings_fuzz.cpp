@@ -4,6 +4,7 @@
 #include "engine/settings.h"
 #include "harnesses.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -12,12 +13,26 @@ namespace fuzz {
 
 namespace {
 
+std::filesystem::path& scratchDir() {
+    static std::filesystem::path dir;
+    return dir;
+}
+
+// The store's file, in a folder of this process that is removed at exit.
 std::string scratchFile() {
     static const std::string path = [] {
-        auto dir = std::filesystem::temp_directory_path() /
-                   ("nailspa_fuzz_settings_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return (dir / "settings.xml").string();
+        // Memory-backed where there is one: every flush syncs its file.
+        std::error_code ec;
+        auto base = std::filesystem::is_directory("/dev/shm", ec)
+                        ? std::filesystem::path("/dev/shm")
+                        : std::filesystem::temp_directory_path();
+        scratchDir() = base / ("nailspa_fuzz_settings_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(scratchDir());
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratchDir(), ignored);
+        });
+        return (scratchDir() / "settings.xml").string();
     }();
     return path;
 }

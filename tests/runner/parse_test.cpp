@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 using namespace runner;
 
@@ -13,6 +16,23 @@ namespace {
 
 bool parse(std::vector<std::string> args, Options& o, std::string& err) {
     return parseOptions(args, o, err);
+}
+
+// The first fenced block after the heading `heading` of README.md, without its fences; "" when
+// there is none.
+std::string readmeBlockAfter(const std::string& heading) {
+    std::ifstream in(std::string(NAILSPA_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string readme = text.str();
+    size_t at = readme.find("\n" + heading + "\n");
+    if (at == std::string::npos) return "";
+    size_t open = readme.find("\n```\n", at);
+    if (open == std::string::npos) return "";
+    open += 5;
+    size_t close = readme.find("\n```\n", open - 1);
+    if (close == std::string::npos) return "";
+    return readme.substr(open, close + 1 - open);
 }
 
 } // namespace
@@ -70,6 +90,36 @@ TEST(Options, BadInputIsRefusedWithAReason) {
         EXPECT_FALSE(parse(c.args, o, err)) << c.args[0];
         EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
     }
+}
+
+// README lists the options with the very text --help prints, so the two cannot drift apart.
+TEST(Options, ReadmeShowsTheHelpText) {
+    std::string block = readmeBlockAfter("## The runner");
+    ASSERT_FALSE(block.empty()) << "README.md has no option block under '## The runner'";
+    EXPECT_EQ(block, usage()) << "make README's option block the text of usage() in "
+                                 "host/runner/options.cpp";
+}
+
+// Every option the help text names is one the parser takes, with a value of the form it shows.
+TEST(Options, EveryOptionInTheHelpTextIsAccepted) {
+    const std::map<std::string, std::string> sample = {
+        {"FILE", "f.script"}, {"N", "7"}, {"WxH", "640x480"}, {"DIR", "d"}, {"R", "0.5"}};
+    std::istringstream lines(usage());
+    std::string line;
+    int listed = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("  --", 0) != 0) continue;
+        std::istringstream words(line);
+        std::string name, value;
+        words >> name >> value;
+        std::vector<std::string> args{name};
+        if (sample.count(value)) args.push_back(sample.at(value));
+        Options o;
+        std::string err;
+        EXPECT_TRUE(parse(args, o, err)) << line << ": " << err;
+        ++listed;
+    }
+    EXPECT_GT(listed, 0) << "no option lines in the help text";
 }
 
 TEST(Script, ParsesEveryCommand) {

@@ -2,9 +2,9 @@
 // site's own server: the title by touch, the back key's advertisement card and exit popup, PLAY,
 // the spa with a tool dragged by one finger (pixels under the finger change as in the native
 // shot of that moment), Web Audio running with sound in its analyser, the spa's next button and
-// a nail into the zoom editor, the portrait canvas in a
-// landscape viewport, and a reload with the server stopped (the service worker's cache) that
-// still has the files written in the first visit (IndexedDB).
+// a nail into the zoom editor and its photo as a download, the browser's back and the game's
+// end, the portrait canvas in a landscape viewport, and a reload with the server stopped (the
+// service worker's cache) that still has the files written in the first visit (IndexedDB).
 // Prints the page's own figures: frames a second, work per frame, first frame.
 //
 //   node browser.test.mjs --site DIR --native NAILSPA --assets DIR --work DIR [--chromium PATH]
@@ -150,6 +150,8 @@ async function openPage(url, viewport) {
 }
 
 before(async () => {
+  if (!fs.existsSync(path.join(options.site, 'index.html')))
+    throw new Error(`no site at ${options.site}: build it with make web`);
   if (!fs.existsSync(options.chromium))
     throw new Error(`no Chromium at ${options.chromium}: install Debian's chromium ` +
                     '(tools/install-deps.sh does); this test does not pass without a browser');
@@ -301,6 +303,27 @@ test('the spa\'s next button leads to the decoration view, a nail to the zoom ed
   await figures('zoom editor');
 });
 
+test('the browser\'s back is the back key; YES in the exit popup ends the game', async () => {
+  const { page: p } = await openPage(address, { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1,
+                                                hasTouch: true, isMobile: true });
+  const previous = page;
+  page = p;
+  await waitGameTime(TITLE_LISTENS);
+  await page.evaluate(() => history.back()); // first back: the advertisement card
+  await page.waitForSelector('#card:not([hidden])', { timeout: 5000 });
+  await page.click('#card-close');
+  // The page's history entry comes back with the next touch: two backs in a row leave the page.
+  await tap(view(384, 300));
+  await sleep(BACK_PAUSE);
+  await page.evaluate(() => history.back()); // second back: the exit popup
+  await sleep(BACK_PAUSE);
+  await tap(view(494, 441)); // "Yes"
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 5000 });
+  assert.equal(await page.evaluate(() => nailspa.ended), true);
+  await page.close();
+  page = previous;
+});
+
 test('a landscape viewport shows the largest portrait canvas, centred', async () => {
   const { page: p } = await openPage(address, { width: 1280, height: 720, deviceScaleFactor: 2 });
   const box = await p.evaluate(() => {
@@ -315,6 +338,10 @@ test('a landscape viewport shows the largest portrait canvas, centred', async ()
   assert.ok(box.width < box.height, `portrait (${box.width} x ${box.height})`);
   assert.ok(Math.abs(box.left + box.width / 2 - 640) <= 1, 'centred');
   assert.deepEqual(box.pixels, [Math.round(box.width * 2), 1440], 'HiDPI window pixels');
+  await sleep(FIGURE_SECONDS);
+  const f = await p.evaluate(() => ({ fps: nailspa.fps, work: nailspa.frameWorkMs }));
+  console.log(`# title at ${box.pixels.join(' x ')}: ${f.fps.toFixed(0)} fps, ` +
+              `${f.work.toFixed(1)} ms of work a frame`);
   await p.close();
 });
 

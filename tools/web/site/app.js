@@ -3,9 +3,11 @@
 // placeholder card, counts frames, and registers the service worker that makes it play offline.
 'use strict';
 
-// Canvas pixels = CSS pixels x devicePixelRatio, the ratio capped; the longest side capped too.
-const MAX_PIXEL_RATIO = 3;
-const MAX_CANVAS_SIDE = 2560;
+// Canvas pixels = CSS pixels x devicePixelRatio, the ratio capped, and the canvas at most twice
+// the design's pixels: every frame is composed on one thread, and a phone's 3x screen would
+// cost four times the work of the design size for little to see.
+const MAX_PIXEL_RATIO = 2;
+const MAX_CANVAS_PIXELS = 2 * 768 * 1024;
 // The shape of the portrait box in a landscape viewport: the game's tall layout.
 const PORTRAIT_WIDTH = 3, PORTRAIT_HEIGHT = 4;
 const WRITABLE = '/data';
@@ -42,7 +44,7 @@ function pixelSize(box) {
   const asked = /^(\d+)x(\d+)$/.exec(params.get('size') || '');
   if (asked) return [Number(asked[1]), Number(asked[2])];
   let ratio = Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO);
-  ratio = Math.min(ratio, MAX_CANVAS_SIDE / Math.max(box.width, box.height, 1));
+  ratio = Math.min(ratio, Math.sqrt(MAX_CANVAS_PIXELS / Math.max(box.width * box.height, 1)));
   return [Math.max(1, Math.round(box.width * ratio)), Math.max(1, Math.round(box.height * ratio))];
 }
 
