@@ -10,6 +10,7 @@
 #include "engine/render_target.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/helpers.h"
 #include "game/app/layout.h"
 #include "game/decoration/main_view.h"
@@ -97,7 +98,7 @@ void HandSpa::update(float) {}
 
 void HandSpa::build() {
     const engine::Size d = designSize();
-    engine::playBackgroundMusic(kPlayMusic, true);
+    engine::playBackgroundMusic(assets::sounds::kPlayMusic, true);
 
     settingPanel = SettingPanel::create();
     addChild(settingPanel, kSettingPanelZ);
