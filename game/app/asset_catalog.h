@@ -64,7 +64,7 @@ constexpr const char* kUseShower = "HSpa_useShower.png";
 constexpr const char* kUseTowel = "HSpa_useTowel.png";
 constexpr const char* kUseMaskBrush = "HSpa_useMaskBrush.png";
 constexpr const char* kUsePolisher = "HSpa_useNailPolisher.png";
-constexpr const char* kUseCutterOpen = "HSpa_useNailCutter_1.png";
+constexpr const char* kUseCutterOpen = "HSpa_useNailCutter_1.png"; // "_1", its second frame no "_"
 constexpr const char* kUseCutterClosed = "HSpa_useNailCutter2.png";
 inline constexpr std::array kFiles{
     kBackground,  kWater,         kHand,         kHandShadow,  kHandDirt,      kMask,
