@@ -4,6 +4,7 @@
 #include "engine/audio.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
+#include "game/app/asset_catalog.h"
 
 engine::Sprite* createSprite(engine::Node* parent, std::string file, engine::Vec2 position,
                              unsigned int zOrder, float scaleX, float scaleY) {
@@ -32,11 +33,11 @@ void TapEffect(engine::Node* node) {
 }
 
 void TapItem() {
-    playSound(kItemSound);
+    playSound(assets::sounds::kItem);
 }
 
 void TapButton() {
-    playSound(kButtonSound);
+    playSound(assets::sounds::kButton);
 }
 
 void playSound(std::string file) {
@@ -44,9 +45,9 @@ void playSound(std::string file) {
 }
 
 void setParticle(engine::Node* parent, engine::Vec2 position, bool big) {
-    playSound(big ? kBigParticleSound : kSmallParticleSound);
-    engine::ParticleSystem* particles =
-        engine::ParticleSystem::create(big ? kBigParticleFile : kSmallParticleFile);
+    playSound(big ? assets::sounds::kBigParticle : assets::sounds::kSparkle);
+    engine::ParticleSystem* particles = engine::ParticleSystem::create(
+        big ? assets::particles::kBigBurst : assets::particles::kSparkles);
     if (!particles) return;
     parent->addChild(particles, kParticleZOrder);
     particles->setPosition(position);

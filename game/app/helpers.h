@@ -16,14 +16,6 @@ constexpr float kTapEffectScale = 1.05f;
 constexpr int kParticleZOrder = 1000; // above everything the screens place below it
 
 // These file names, spaces included, are part of the game's design and must stay as they are.
-constexpr const char* kPlayMusic = "background sound.mp3"; // the spa's and the decoration view's
-constexpr const char* kItemSound = "sub panel button select.mp3";
-constexpr const char* kButtonSound = "pimple blast.mp3";
-constexpr const char* kBigParticleSound = "View Complete Particle.mp3";
-constexpr const char* kBigParticleFile = "PhaseCompleteParticle.plist";
-constexpr const char* kSmallParticleSound = "Sparkle.mp3";
-constexpr const char* kSmallParticleFile = "cloth_stars.plist";
-
 // A sprite of the picture `file`, added to `parent` with `zOrder` (no tag) at `position`, then
 // scaled. The anchor stays at the picture's centre. A picture that cannot be loaded gives a valid
 // empty sprite (the engine logs the name), placed all the same.

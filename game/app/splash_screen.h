@@ -3,7 +3,6 @@
 
 #include "game/app/screen.h"
 
-constexpr const char* kSplashPicture = "splash-screen.png";
 constexpr float kSplashSeconds = 2.0f;
 
 class SplashScreen : public Screen<SplashScreen> {

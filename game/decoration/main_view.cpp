@@ -7,6 +7,7 @@
 #include "engine/random.h"
 #include "engine/render_target.h"
 #include "engine/sprite.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/bridge.h"
 #include "game/app/helpers.h"
 #include "game/app/layout.h"
@@ -84,7 +85,7 @@ MainView::~MainView() = default;
 void MainView::build() {
     const engine::Size d = designSize();
     layoutScale = {scaleX(), scaleY()};
-    engine::playBackgroundMusic(kPlayMusic, true);
+    engine::playBackgroundMusic(assets::sounds::kPlayMusic, true);
 
     settingPanel = SettingPanel::create();
     addChild(settingPanel, kSettingPanelZ);

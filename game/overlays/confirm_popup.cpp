@@ -2,10 +2,10 @@
 
 #include "engine/label.h"
 #include "engine/sprite.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/layout.h"
 
 namespace {
-constexpr const char* kMessageFont = "COOPBL.ttf";
 constexpr float kMessageFontSize = 50;
 constexpr engine::Color3 kMessageColour{166, 0, 69};
 constexpr engine::Vec2 kFirstLineAt{382.5f, 310.5f};
@@ -16,7 +16,8 @@ void addMessageLine(engine::Node* frame, const char* text, engine::Vec2 at) {
     engine::TextLayout layout; // no fixed dimensions, left and top aligned
     layout.align = engine::TextAlign::Left;
     layout.valign = engine::TextVAlign::Top;
-    engine::Label* label = engine::Label::create(text, kMessageFont, kMessageFontSize, layout);
+    engine::Label* label =
+        engine::Label::create(text, assets::fonts::kFont, kMessageFontSize, layout);
     if (!label) return;
     label->setColor(kMessageColour);
     label->setPosition(at);

@@ -6,6 +6,7 @@
 
 #include "engine/math.h"
 #include "engine/node.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/helpers.h"
 #include "game/app/screen.h"
 
@@ -35,10 +36,10 @@ struct PopupLook {
 
 // The look of the popups that ask a two-line question (home, apply to all nails).
 constexpr PopupLook questionLook(const char* firstLine, const char* secondLine) {
-    return {.frame = "Popup.png",
-            .noButton = "Popup_No.png",
+    return {.frame = assets::popups::kFrame,
+            .noButton = assets::popups::kNo,
             .noAt = {543.5f, 17.5f},
-            .yesButton = "Popup_Yes.png",
+            .yesButton = assets::popups::kYes,
             .yesAt = {233.5f, 17.5f},
             .firstLine = firstLine,
             .secondLine = secondLine,

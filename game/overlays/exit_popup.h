@@ -3,6 +3,7 @@
 // ignores them itself while the popup is open.
 #pragma once
 
+#include "game/app/asset_catalog.h"
 #include "game/overlays/confirm_popup.h"
 
 constexpr int kExitPopupTag = 333;
@@ -12,10 +13,10 @@ class ExitPopup : public ConfirmPopup<ExitPopup> {
 public:
     static constexpr ScreenConfig kConfig{.registerDelay = kPopupRegisterSeconds,
                                           .touchEndLog = TouchEndLog::None};
-    static constexpr PopupLook kLook{.frame = "Exit_Popup.png",
-                                     .noButton = "Exit_Popup_No.png",
+    static constexpr PopupLook kLook{.frame = assets::popups::kExitFrame,
+                                     .noButton = assets::popups::kExitNo,
                                      .noAt = {147.5f, 81.69f},
-                                     .yesButton = "Exit_Popup_Yes.png",
+                                     .yesButton = assets::popups::kExitYes,
                                      .yesAt = {367.1f, 81.69f}};
     void onYes();
 };

@@ -3,6 +3,7 @@
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "engine/sprite.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/bridge.h"
 #include "game/app/globals.h"
 #include "game/app/helpers.h"
@@ -12,12 +13,7 @@
 #include "game/overlays/photo_screen.h"
 
 namespace {
-constexpr const char* kGearPicture = "setting_Setting.png";
-constexpr const char* kHomePicture = "setting_Home.png";
-constexpr const char* kSoundOnPicture = "setting_SoundON.png";
-constexpr const char* kSoundOffPicture = "setting_SoundOFF.png";
-constexpr const char* kPhotoPicture = "setting_Photo.png";
-constexpr const char* kMorePicture = "setting_More.png";
+namespace pictures = assets::settings;
 
 constexpr int kGearZOrder = 10; // the other buttons pass under the gear
 constexpr int kOpenTag = 10;    // the gear's tag while the panel is open
@@ -43,9 +39,9 @@ void SettingPanel::build() {
         else
             shiftY = kTallShiftY;
     }
-    const char* pictures[kButtonCount] = {kGearPicture, kHomePicture,
-                                          Music == 1 ? kSoundOnPicture : kSoundOffPicture,
-                                          kPhotoPicture, kMorePicture};
+    const char* pictures[kButtonCount] = {pictures::kGear, pictures::kHome,
+                                          Music == 1 ? pictures::kSoundOn : pictures::kSoundOff,
+                                          pictures::kPhoto, pictures::kMore};
     for (const char* picture : pictures)
         buttons.pushBack(createSprite(this, picture, kParkingPoint, 0, 1, 1));
     reorderChild(buttons[Gear], kGearZOrder);
@@ -166,7 +162,7 @@ void SettingPanel::pressHome() {
 void SettingPanel::pressSound() {
     guard(kSoundGuardSeconds);
     Music = Music == 1 ? 0 : 1;
-    buttons[Sound]->setTexture(Music == 1 ? kSoundOnPicture : kSoundOffPicture);
+    buttons[Sound]->setTexture(Music == 1 ? pictures::kSoundOn : pictures::kSoundOff);
     float volume = static_cast<float>(Music);
     engine::setEffectsVolume(volume);
     engine::setBackgroundMusicVolume(volume);

@@ -5,22 +5,13 @@
 #include "engine/director.h"
 #include "engine/random.h"
 #include "engine/sprite.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/bridge.h"
 #include "game/app/helpers.h"
 #include "game/app/layout.h"
 #include "game/spa/hand_spa.h"
 
 namespace {
-// The file names, "MS_leg" and "Finsish" and spaces included, are part of the game's design
-// and must stay as they are.
-constexpr const char* kTitleMusic = "main screen sound.mp3";
-constexpr const char* kBackgroundPicture = "MS_BG.png";
-constexpr const char* kLegPicture = "MS_leg.png";
-constexpr const char* kTitlePicture = "MS_Title.png";
-constexpr const char* kPlayButtonPicture = "MS_playButton.png";
-constexpr const char* kTitleSound = "Finsish sound.mp3";
-constexpr const char* kPlayButtonSound = "main button select sound.mp3";
-
 constexpr float kLegY = 509;
 constexpr float kTitleStartAboveTop = 500; // the title waits above the top edge
 constexpr float kTitleRestY = 850;
@@ -65,7 +56,7 @@ engine::Action* pressBounce() {
 
 void MainScreen::build() {
     backKeyOpensPopup = 0;
-    engine::playBackgroundMusic(kTitleMusic, true);
+    engine::playBackgroundMusic(assets::sounds::kTitleMusic, true);
     addPictures();
     dropTitle();
     dropPlayButton();
@@ -75,11 +66,11 @@ void MainScreen::build() {
 void MainScreen::addPictures() {
     engine::Size design = designSize();
     float midX = design.width / 2;
-    background = createSprite(this, kBackgroundPicture, {midX, design.height / 2}, 0, 1, 1);
-    createSprite(this, kLegPicture, {midX, kLegY}, 0, 1, 1);
-    title = createSprite(this, kTitlePicture, {midX, design.height + kTitleStartAboveTop + shiftY},
-                         0, 1, 1);
-    playButton = createSprite(this, kPlayButtonPicture, kPlayButtonStart, 0, 1, 1);
+    background = createSprite(this, assets::title::kBackground, {midX, design.height / 2}, 0, 1, 1);
+    createSprite(this, assets::title::kHands, {midX, kLegY}, 0, 1, 1);
+    title = createSprite(this, assets::title::kTitle,
+                         {midX, design.height + kTitleStartAboveTop + shiftY}, 0, 1, 1);
+    playButton = createSprite(this, assets::title::kPlayButton, kPlayButtonStart, 0, 1, 1);
 }
 
 void MainScreen::dropTitle() {
@@ -109,12 +100,12 @@ bool MainScreen::onTouchBegan(engine::Touch*, engine::Event*) {
 }
 
 void MainScreen::bounceTitle() {
-    playSound(kTitleSound);
+    playSound(assets::sounds::kTitle);
     title->runAction(pressBounce());
 }
 
 void MainScreen::pressPlayButton() {
-    playSound(kPlayButtonSound);
+    playSound(assets::sounds::kPlayButton);
     playButton->setOpacity(kPressedOpacity);
     playButton->runAction(engine::Sequence::create(
         {pressBounce(), engine::CallBack::create([this] { startSpa(); })}));

@@ -10,6 +10,7 @@
 #include "engine/render_target.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/helpers.h"
 #include "game/app/layout.h"
 #include "game/decoration/main_view.h"
@@ -20,6 +21,7 @@ using engine::Rect;
 using engine::Sprite;
 using engine::Vec2;
 using namespace spa;
+namespace pictures = assets::spa;
 
 namespace {
 
@@ -97,14 +99,14 @@ void HandSpa::update(float) {}
 
 void HandSpa::build() {
     const engine::Size d = designSize();
-    engine::playBackgroundMusic(kPlayMusic, true);
+    engine::playBackgroundMusic(assets::sounds::kPlayMusic, true);
 
     settingPanel = SettingPanel::create();
     addChild(settingPanel, kSettingPanelZ);
     settingPanel->createSettingPanel(SettingPanel::TopRightRow, true, true);
 
-    background = addSprite(this, "HSpa_BG.png", {d.width / 2, d.height / 2}, kBackZ);
-    waterSprite = addSprite(this, "HSpa_BG_water.png", kWaterPosition, kBackZ);
+    background = addSprite(this, pictures::kBackground, {d.width / 2, d.height / 2}, kBackZ);
+    waterSprite = addSprite(this, pictures::kWater, kWaterPosition, kBackZ);
     waterSprite->runAction(engine::RepeatForever::create(engine::Sequence::create(
         {engine::ScaleTo::create(kWaterBreathSeconds, 1.0f),
          engine::ScaleTo::create(kWaterBreathSeconds, kWaterBreathScale)})));
@@ -117,28 +119,28 @@ void HandSpa::build() {
     addChild(eraseTexture, kEraseZ);
 
     // Never seen: only stamped into eraseTexture.
-    brush = addSprite(this, "brush.png", kParkingPoint, kBrushZ);
+    brush = addSprite(this, pictures::kBrush, kParkingPoint, kBrushZ);
     brush->setBlendFunc(engine::kBlendEraseColor);
 
     // The line "ABC : 5" is part of the game's design and must stay as it is.
     engine::log("game", "ABC : 5");
 
     for (int i = 0; i < kNails; ++i) {
-        Sprite* ring = addSprite(this, "RoundHint.png", kParkingPoint, kHintZ);
+        Sprite* ring = addSprite(this, pictures::kRoundHint, kParkingPoint, kHintZ);
         ring->runAction(engine::RepeatForever::create(engine::Sequence::create(
             {engine::Parallel::create({engine::ScaleTo::create(kHintPulseSeconds, kHintPulseScale),
                                        engine::FadeTo::create(kHintFadeSeconds, 0)}),
              engine::ScaleTo::create(kHintPulseSeconds, 1.0f), engine::FadeTo::create(0, 255)})));
         roundHints.pushBack(ring);
         if (i < kHands) {
-            Sprite* hand = addSprite(this, "HandHint.png", kParkingPoint, kHintZ);
+            Sprite* hand = addSprite(this, pictures::kHandHint, kParkingPoint, kHintZ);
             handHints.pushBack(hand);
             hand->setAnchorPoint({0, 1});
         }
     }
 
     nextButton =
-        addSprite(this, "setting_Next.png", {d.width - 60, d.height - 160 + shiftY}, kNextZ);
+        addSprite(this, pictures::kNextButton, {d.width - 60, d.height - 160 + shiftY}, kNextZ);
 
     endedTouchCount = 0;
     setTool(1);
@@ -151,25 +153,25 @@ void HandSpa::createPlayArea() {
     const std::array<Vec2, kHands> anchors{{kHandAnchor, {W - kHandAnchor.x, kHandAnchor.y}}};
     for (int h = 0; h < kHands; ++h) {
         const Vec2 a = anchors[size_t(h)];
-        Sprite* shadow = addSprite(this, "HSpa_handShadow.png", a, kBackZ);
+        Sprite* shadow = addSprite(this, pictures::kHandShadow, a, kBackZ);
         handShadows.pushBack(shadow);
-        Sprite* hand = addSprite(this, "HSpa_hand.png", a, kBackZ);
+        Sprite* hand = addSprite(this, pictures::kHand, a, kBackZ);
         hands.pushBack(hand);
         for (int f = 1; f <= kFingers; ++f) {
             Vec2 p = kNailPoints[size_t(f - 1)];
             if (h == 1) p.x = W - p.x;
             for (int k = 1; k <= kNailLayers; ++k) {
                 Sprite* layer =
-                    addSprite(this, engine::format("HSpa_Nail_%d_%d.png", f, k), p, kNailZ);
+                    addSprite(this, engine::format(pictures::kNailLayers.format, f, k), p, kNailZ);
                 nails[size_t(h * kFingers + f - 1)].pushBack(layer);
                 if (h == 1) layer->setScaleX(-layer->scaleX());
             }
         }
-        Sprite* dirt = addSprite(this, "HSpa_handDirt.png", a, kBackZ);
+        Sprite* dirt = addSprite(this, pictures::kHandDirt, a, kBackZ);
         handDirts.pushBack(dirt);
-        Sprite* mask = addSprite(this, "HSpa_Mask.png", a, kBackZ);
+        Sprite* mask = addSprite(this, pictures::kMask, a, kBackZ);
         masks.pushBack(mask);
-        Sprite* cream = addSprite(this, "HSpa_TubeCream.png", a + kCreamOffset, kBackZ);
+        Sprite* cream = addSprite(this, pictures::kCream, a + kCreamOffset, kBackZ);
         creams.pushBack(cream);
         if (h == 1) {
             cream->setPosition(a.x - kCreamOffset.x, a.y + kCreamOffset.y);
@@ -179,7 +181,7 @@ void HandSpa::createPlayArea() {
         mask->setOpacity(0);
     }
     for (const Vec2& p : kBubblePoints) {
-        Sprite* bubble = addSprite(this, "BubblePink.png", p, kBubbleZ);
+        Sprite* bubble = addSprite(this, pictures::kBubble, p, kBubbleZ);
         bubble->setOpacity(kBubbleClean);
         bubbles.pushBack(bubble);
     }
@@ -190,7 +192,7 @@ void HandSpa::createPanel() {
     const float W = designSize().width;
     const Vec2 drop{0, -shiftY};
     const Vec2 waiting = Vec2{kSlideDistance, 0} + drop;
-    bottomPanel = addSprite(this, "bottom_panel.png", drop + Vec2{W / 2, 0}, kPanelZ);
+    bottomPanel = addSprite(this, pictures::kBottomPanel, drop + Vec2{W / 2, 0}, kPanelZ);
     bottomPanel->setAnchorPoint({0.5f, 0});
     for (int i = 0; i < kToolCount; ++i) {
         const ToolInfo& t = kTools[size_t(i)];
@@ -205,7 +207,7 @@ void HandSpa::createPanel() {
         }
         toolsInUse.pushBack(addSprite(this, t.heldPicture, kParkingPoint, kHeldZ));
     }
-    showerParticles = engine::ParticleSystem::create("showerParticles.plist");
+    showerParticles = engine::ParticleSystem::create(assets::particles::kShower);
     addChild(showerParticles, kShowerZ);
     showerParticles->setStartSize(10);
     showerParticles->setAngleVar(70);
@@ -532,7 +534,7 @@ void HandSpa::useShower(bool rinse) {
         bubble->stopAllActions();
         bubble->setOpacity(kBubbleDrop);
         bubble->setVisible(true);
-        bubble->setTexture("Drop.png");
+        bubble->setTexture(pictures::kDrop);
         bubble->setScale(0);
         bubble->setAnchorPoint({0.5f, 1});
         const float d = float(randomSpread(kDropBase, kDropSpread));
@@ -670,10 +672,9 @@ void HandSpa::useNailCutter() {
             tip2->boundingBox().intersectsRect(jaws)) {
             if (held->numberOfRunningActions() == 0) {
                 auto& cache = engine::TextureCache::instance();
-                // "HSpa_useNailCutter2.png" is part of the game's design and must stay as it is.
                 held->runAction(
                     engine::FrameAnimation::create({cache.addImage(kTools[kNailCutter].heldPicture),
-                                                    cache.addImage("HSpa_useNailCutter2.png")},
+                                                    cache.addImage(pictures::kUseCutterClosed)},
                                                    kCutterFrameSeconds));
             }
             setIndication(0);

@@ -17,6 +17,7 @@
 
 #include "engine/math.h"
 #include "engine/ref.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/screen.h"
 #include "game/spa/spa_tables.h"
 
@@ -44,8 +45,8 @@ public:
                                           .guardSeconds = 2.0f};
 
     static constexpr int kHands = 2;
-    static constexpr int kFingers = 5;
-    static constexpr int kNailLayers = 3;
+    static constexpr int kFingers = assets::spa::kNailLayers.countA;    // each with its nail
+    static constexpr int kNailLayers = assets::spa::kNailLayers.countB; // pictures of a nail
     static constexpr int kNailEntries = 20; // h*5 + f - 1; entries 10..19 stay empty
     static constexpr int kNails = kHands * kFingers;
     static constexpr int kCreamPutDownTag = 10;

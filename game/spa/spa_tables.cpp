@@ -1,8 +1,11 @@
 #include "game/spa/spa_tables.h"
 
+#include "game/app/asset_catalog.h"
+
 namespace spa {
 
 using engine::Vec2;
+namespace pictures = assets::spa;
 
 // clang-format off
 const std::array<Vec2, kBubbleCount> kBubblePoints = {{
@@ -74,21 +77,19 @@ const std::array<Vec2, kMaskPathCount> kMaskPath = {{
 // clang-format on
 
 const std::array<ToolInfo, kToolCount> kTools = {{
-    {"HSpa_panelTube.png", "HSpa_useTube.png", {201, 182}, 1, {{0, 0}, 0, 0}},
-    {"HSpa_panelSoapUp.png", "HSpa_useSoap.png", {529, 201.5f}, 2, {{0, 40}, 0, 0}},
-    {"HSpa_panelShower.png", "HSpa_useShower.png", {191, 194}, 2, {{0, 0}, 0, 0.5f}},
-    {"HSpa_panelTowel.png", "HSpa_useTowel.png", {540.5f, 189}, 2, {{0, 0}, 0, 0}},
-    {"HSpa_useMaskBrush.png", "HSpa_useMaskBrush.png", {218, 156}, 2, {{0, 0}, 0.5f, 0.5f}},
-    {"HSpa_panelShower.png", "HSpa_useShower.png", {532.5f, 197.5f}, 2, {{0, 0}, 0, 0.5f}},
-    {"HSpa_panelNailPolisher.png", "HSpa_useNailPolisher.png", {207.5f, 187.5f}, 3, {{0, 0}, 0, 0}},
-    // "HSpa_useNailCutter_1.png" (with "_", its second frame without) is part of the game's
-    // design and must stay as it is.
-    {"HSpa_panelNailCutter.png", "HSpa_useNailCutter_1.png", {554, 206}, 4, {{0, 0}, 0, 0}},
+    {pictures::kPanelTube, pictures::kUseTube, {201, 182}, 1, {{0, 0}, 0, 0}},
+    {pictures::kPanelSoap, pictures::kUseSoap, {529, 201.5f}, 2, {{0, 40}, 0, 0}},
+    {pictures::kPanelShower, pictures::kUseShower, {191, 194}, 2, {{0, 0}, 0, 0.5f}},
+    {pictures::kPanelTowel, pictures::kUseTowel, {540.5f, 189}, 2, {{0, 0}, 0, 0}},
+    {pictures::kUseMaskBrush, pictures::kUseMaskBrush, {218, 156}, 2, {{0, 0}, 0.5f, 0.5f}},
+    {pictures::kPanelShower, pictures::kUseShower, {532.5f, 197.5f}, 2, {{0, 0}, 0, 0.5f}},
+    {pictures::kPanelPolisher, pictures::kUsePolisher, {207.5f, 187.5f}, 3, {{0, 0}, 0, 0}},
+    {pictures::kPanelCutter, pictures::kUseCutterOpen, {554, 206}, 4, {{0, 0}, 0, 0}},
 }};
 
 const std::array<PropInfo, kPropCount> kProps = {{
-    {"HSpa_panelSoapDown.png", {528, 183}, kSoap},
-    {"HSpa_panelMask.png", {210.5f, 197.5f}, kMaskBrush},
+    {pictures::kSoapDish, {528, 183}, kSoap},
+    {pictures::kMaskBowl, {210.5f, 197.5f}, kMaskBrush},
 }};
 
 } // namespace spa

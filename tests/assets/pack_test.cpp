@@ -1,7 +1,9 @@
-// The generated asset pack: every name the game formats is there, pictures decode at the sizes
-// of the geometry, sounds are MP3 streams, particle descriptions parse, runs are reproducible.
+// The generated asset pack: every name of the game's asset catalogue is there, pictures decode at
+// the sizes of the geometry, sounds are MP3 streams, particle descriptions parse, runs are
+// reproducible.
 #include "engine/image.h"
 #include "engine/particles.h"
+#include "game/app/asset_catalog.h"
 #include "tools/assetgen/asset_names.h"
 
 #include <gtest/gtest.h>
@@ -26,120 +28,48 @@ std::vector<uint8_t> readAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The names the game formats, with the ranges it formats them over.
-struct Family {
-    const char* format;
-    int aFrom, aTo, bFrom, bTo; // b range unused when the format has one number
-};
-std::vector<std::string> gameNames() {
-    const Family families[] = {
-        {"HSpa_Nail_%d_%d.png", 1, 5, 1, 3},     {"Nail_%d.png", 1, 5, 0, 0},
-        {"NailUp_%d.png", 1, 5, 0, 0},           {"ZV_Nails_%d_1.png", 1, 5, 0, 0},
-        {"ZV_Nails_%d_2.png", 1, 5, 0, 0},       {"Frame_%d.png", 1, 3, 0, 0},
-        {"MV_UseItem_1_%d.jpg", 1, 11, 0, 0},    {"MV_UseItem_3_%d.png", 1, 10, 0, 0},
-        {"MV_UseItem_4_%d.png", 1, 10, 0, 0},    {"MV_UseItem_6_%d.png", 1, 12, 0, 0},
-        {"UseItem_%d_%d.png", 1, 6, 1, 20},      {"ThumbItem_%d_%d.png", 3, 3, 1, 20},
-        {"ZV_MainPanel_%d.png", 1, 6, 0, 0},     {"MV_ThumbItem_%d_%d.png", 1, 1, 1, 11},
-        {"MV_ThumbItem_%d_%d.png", 2, 2, 1, 5},  {"MV_ThumbItem_%d_%d.png", 3, 3, 1, 10},
-        {"MV_ThumbItem_%d_%d.png", 4, 4, 1, 10}, {"MV_ThumbItem_%d_%d.png", 6, 6, 1, 12},
-    };
+// Every name of the catalogue the game loads from: its single files and every member of its
+// numbered families.
+std::vector<std::string> catalogueNames() {
+    using namespace assets;
     std::vector<std::string> names;
-    for (const Family& f : families)
-        for (int a = f.aFrom; a <= f.aTo; ++a)
-            for (int b = f.bFrom; b <= f.bTo; ++b) names.push_back(formatName(f.format, a, b));
-    for (int k : {1, 2, 3, 4, 6}) names.push_back(formatName("MV_MainThumb_%d.png", k));
-    const char* single[] = {"splash-screen.png",
-                            "MS_BG.png",
-                            "MS_leg.png",
-                            "MS_Title.png",
-                            "MS_playButton.png",
-                            "HSpa_BG.png",
-                            "HSpa_BG_water.png",
-                            "HSpa_hand.png",
-                            "HSpa_handShadow.png",
-                            "HSpa_handDirt.png",
-                            "HSpa_Mask.png",
-                            "HSpa_TubeCream.png",
-                            "BubblePink.png",
-                            "Drop.png",
-                            "RoundHint.png",
-                            "HandHint.png",
-                            "brush.png",
-                            "bottom_panel.png",
-                            "setting_Next.png",
-                            "HSpa_panelTube.png",
-                            "HSpa_panelSoapUp.png",
-                            "HSpa_panelSoapDown.png",
-                            "HSpa_panelShower.png",
-                            "HSpa_panelTowel.png",
-                            "HSpa_panelNailPolisher.png",
-                            "HSpa_panelNailCutter.png",
-                            "HSpa_panelMask.png",
-                            "HSpa_useTube.png",
-                            "HSpa_useSoap.png",
-                            "HSpa_useShower.png",
-                            "HSpa_useTowel.png",
-                            "HSpa_useMaskBrush.png",
-                            "HSpa_useNailPolisher.png",
-                            "HSpa_useNailCutter_1.png",
-                            "HSpa_useNailCutter2.png",
-                            "setting_Setting.png",
-                            "setting_Home.png",
-                            "setting_SoundON.png",
-                            "setting_SoundOFF.png",
-                            "setting_Photo.png",
-                            "setting_More.png",
-                            "MV_Mat.png",
-                            "MV_Leg.png",
-                            "btnTapHear.png",
-                            "AdPatiyu.png",
-                            "ZV_panel_1.png",
-                            "ZV_panel_2.png",
-                            "ZV_NextPrev1.png",
-                            "ZV_NextPrev2.png",
-                            "ZV_background.png",
-                            "ZV_pillow.png",
-                            "ZV_Finger.png",
-                            "ZV_button_2.png",
-                            "btnLeg.png",
-                            "btnApplyAll.png",
-                            "Item_panel.png",
-                            "Item_panel_lock_0.png",
-                            "Item_panel_lock_1.png",
-                            "Item_panel_rotat_right.png",
-                            "Item_panel_plus.png",
-                            "Item_panel_button.png",
-                            "Item_panel_minus.png",
-                            "Item_panel_rotat_left.png",
-                            "Item_panel_delete.png",
-                            "Popup.png",
-                            "Popup_Yes.png",
-                            "Popup_No.png",
-                            "Exit_Popup.png",
-                            "Exit_Popup_Yes.png",
-                            "Exit_Popup_No.png",
-                            "pimple blast.mp3",
-                            "sub panel button select.mp3",
-                            "Sparkle.mp3",
-                            "View Complete Particle.mp3",
-                            "Finsish sound.mp3",
-                            "main button select sound.mp3",
-                            "main screen sound.mp3",
-                            "background sound.mp3",
-                            "cloth_stars.plist",
-                            "PhaseCompleteParticle.plist",
-                            "showerParticles.plist",
-                            "COOPBL.ttf"};
-    names.insert(names.end(), std::begin(single), std::end(single));
+    auto add = [&names](const auto& files) {
+        names.insert(names.end(), files.begin(), files.end());
+    };
+    add(splash::kFiles);
+    add(title::kFiles);
+    add(spa::kFiles);
+    add(settings::kFiles);
+    add(decor::kFiles);
+    add(editor::kFiles);
+    add(popups::kFiles);
+    add(particles::kFiles);
+    add(sounds::kFiles);
+    add(fonts::kFiles);
+    for (const Family& f : {decor::kBackgrounds, decor::kNailSets, decor::kNailSetTops,
+                            decor::kOverlays, decor::kNailArts, decor::kDecorations, decor::kFrames,
+                            editor::kNails, editor::kNailGlosses})
+        for (int a = 1; a <= f.count; ++a) names.push_back(formatName(f.format, a));
+    for (const Family2& f : {spa::kNailLayers, editor::kItems})
+        for (int a = 1; a <= f.countA; ++a)
+            for (int b = 1; b <= f.countB; ++b) names.push_back(formatName(f.format, a, b));
+    for (int c = 1; c <= editor::kItems.countA; ++c)
+        names.push_back(formatName(editor::kCategoryIcons, c));
+    for (int j = 1; j <= editor::kItems.countB; ++j)
+        names.push_back(formatName(editor::kPatternThumbs, editor::kPatternCategory, j));
+    for (const decor::Category& c : decor::kCategories) {
+        names.push_back(formatName(decor::kCategoryThumb, c.k));
+        for (int j = 1; j <= c.items; ++j) names.push_back(formatName(decor::kItemThumbs, c.k, j));
+    }
     return names;
 }
 
 TEST(AssetPack, HoldsEveryNameTheGameLoadsAndEveryTableEntry) {
-    for (const std::string& name : gameNames())
+    for (const std::string& name : catalogueNames())
         EXPECT_TRUE(fs::is_regular_file(kPack + "/" + name)) << name;
     for (const Asset& a : assetTable())
         EXPECT_TRUE(fs::is_regular_file(kPack + "/" + a.name)) << a.name;
-    EXPECT_GT(fs::file_size(kPack + "/" + kFontLicenceName), 1000u);
+    EXPECT_GT(fs::file_size(kPack + "/" + assets::fonts::kFontLicence), 1000u);
 }
 
 TEST(AssetPack, PicturesDecodeAtTheirGeometrySize) {
@@ -163,8 +93,11 @@ TEST(AssetPack, PicturesDecodeAtTheirGeometrySize) {
 }
 
 TEST(AssetPack, BackgroundsHaveTheTallDesignSize) {
-    for (const char* name : {"HSpa_BG.png", "MS_BG.png", "ZV_background.png", "splash-screen.png",
-                             "MV_UseItem_1_1.jpg", "MV_UseItem_1_11.jpg"}) {
+    const assets::Family& backgrounds = assets::decor::kBackgrounds;
+    for (const std::string& name :
+         {std::string(assets::spa::kBackground), std::string(assets::title::kBackground),
+          std::string(assets::editor::kBackground), std::string(assets::splash::kPicture),
+          formatName(backgrounds.format, 1), formatName(backgrounds.format, backgrounds.count)}) {
         const std::vector<uint8_t> data = readAll(kPack + "/" + name);
         engine::Image img;
         std::string error;
@@ -210,8 +143,8 @@ TEST(AssetPack, ParticleDescriptionsParseAndFindTheirTextures) {
     // the big burst carries its texture inside; the shower runs until stopped
     engine::ParticleConfig burst, shower;
     std::string error;
-    const auto b = readAll(kPack + "/PhaseCompleteParticle.plist"),
-               s = readAll(kPack + "/showerParticles.plist");
+    const auto b = readAll(kPack + "/" + assets::particles::kBigBurst),
+               s = readAll(kPack + "/" + assets::particles::kShower);
     ASSERT_TRUE(engine::parseParticleConfig(b.data(), b.size(), burst, error));
     ASSERT_TRUE(engine::parseParticleConfig(s.data(), s.size(), shower, error));
     EXPECT_FALSE(burst.textureData.empty());
@@ -219,25 +152,30 @@ TEST(AssetPack, ParticleDescriptionsParseAndFindTheirTextures) {
 }
 
 TEST(AssetPack, FontIsACopyOfATrueTypeFont) {
-    const std::vector<uint8_t> font = readAll(kPack + "/" + kFontName);
+    const std::vector<uint8_t> font = readAll(kPack + "/" + assets::fonts::kFont);
     EXPECT_EQ(font, readAll(NAILSPA_ASSET_FONT));
     ASSERT_GE(font.size(), 4u);
     EXPECT_EQ(font[0] == 0 && font[1] == 1 && font[2] == 0 && font[3] == 0, true);
-    EXPECT_EQ(readAll(kPack + "/" + kFontLicenceName), readAll(NAILSPA_ASSET_FONT_LICENCE));
+    EXPECT_EQ(readAll(kPack + "/" + assets::fonts::kFontLicence),
+              readAll(NAILSPA_ASSET_FONT_LICENCE));
 }
 
 TEST(AssetPack, GeneratorRunsGiveTheSameBytes) {
     const fs::path dir =
         fs::temp_directory_path() / ("nailspa_assetgen_" + std::to_string(::getpid()));
-    const char* names[] = {"Nail_3.png",      "MV_UseItem_1_4.jpg",
-                           "Sparkle.mp3",     "PhaseCompleteParticle.plist",
-                           "UseItem_5_7.png", "HSpa_hand.png"};
+    using namespace assets;
+    const std::string names[] = {formatName(decor::kNailSets.format, 3),
+                                 formatName(decor::kBackgrounds.format, 4),
+                                 sounds::kSparkle,
+                                 particles::kBigBurst,
+                                 formatName(editor::kItems.format, 5, 7),
+                                 spa::kHand};
     std::string cmd = std::string("\"") + NAILSPA_ASSETGEN + "\" --out \"" + dir.string() +
                       "\" --font \"" + NAILSPA_ASSET_FONT + "\" --font-licence \"" +
                       NAILSPA_ASSET_FONT_LICENCE + "\"";
-    for (const char* n : names) cmd += std::string(" --only \"") + n + "\"";
+    for (const std::string& n : names) cmd += " --only \"" + n + "\"";
     ASSERT_EQ(std::system((cmd + " > /dev/null").c_str()), 0);
-    for (const char* n : names)
+    for (const std::string& n : names)
         EXPECT_EQ(readAll((dir / n).string()), readAll(kPack + "/" + n)) << n;
     fs::remove_all(dir);
 }

@@ -6,6 +6,8 @@
 // The drawing code and the tests read these constants; nothing is placed by eye elsewhere.
 #pragma once
 
+#include "game/app/asset_catalog.h"
+
 #include <array>
 #include <cmath>
 
@@ -50,7 +52,7 @@ constexpr Vec kEditorNailAnchor{380, 407};          // bottom centre of the nail
 constexpr Size kEditorNail{315, 480};               // ZV_Nails_%d_1/2, UseItem_3_%d
 // Lower left corner of the nail pictures in the editor picture.
 constexpr Vec kEditorNailOrigin{kEditorNailAnchor.x - kEditorNail.w / 2.0f, kEditorNailAnchor.y};
-constexpr int kNailShapes = 5;
+constexpr int kNailShapes = assets::decor::kNailShapes;
 
 constexpr Vec kEditorFingerPos{384, 363}; // ZV_Finger.png, centred
 constexpr Size kEditorFinger{460, 1160};

@@ -49,7 +49,8 @@ std::string real(float v) {
 }
 
 std::string embeddedStar() {
-    Asset texture{kStarTexture, Kind::Png, Art::ParticleStar, 0, 0, kParticleTexture};
+    Asset texture{
+        assets::particles::kStarTexture, Kind::Png, Art::ParticleStar, 0, 0, kParticleTexture};
     Bytes png, gz;
     if (!encodePng(drawPicture(texture), png) || !gzipBytes(png, gz)) return {};
     return base64(gz);
@@ -111,7 +112,8 @@ std::string particleDescription(int index) {
         s("textureFileName", kEmbeddedTextureName);
         s("textureImageData", embeddedStar());
     } else {
-        s("textureFileName", index == 0 ? kStarTexture : kDropTexture);
+        s("textureFileName",
+          index == 0 ? assets::particles::kStarTexture : assets::particles::kDropTexture);
     }
 
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
