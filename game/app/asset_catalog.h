@@ -28,6 +28,8 @@ inline constexpr std::array kFiles{kPicture};
 
 namespace title {
 constexpr const char* kBackground = "MS_BG.png";
+// "MS_leg.png" (the decoration view's is "MV_Leg.png") is part of the game's design and must
+// stay as it is.
 constexpr const char* kHands = "MS_leg.png";
 constexpr const char* kTitle = "MS_Title.png";
 constexpr const char* kPlayButton = "MS_playButton.png";
@@ -64,6 +66,8 @@ constexpr const char* kUseShower = "HSpa_useShower.png";
 constexpr const char* kUseTowel = "HSpa_useTowel.png";
 constexpr const char* kUseMaskBrush = "HSpa_useMaskBrush.png";
 constexpr const char* kUsePolisher = "HSpa_useNailPolisher.png";
+// "HSpa_useNailCutter_1.png" and "HSpa_useNailCutter2.png" are part of the game's design and
+// must stay as they are.
 constexpr const char* kUseCutterOpen = "HSpa_useNailCutter_1.png"; // "_1", its second frame no "_"
 constexpr const char* kUseCutterClosed = "HSpa_useNailCutter2.png";
 inline constexpr std::array kFiles{
@@ -110,6 +114,7 @@ constexpr Family kNailArts{"MV_UseItem_4_%d.png", kCategories[3].items};
 constexpr Family kDecorations{"MV_UseItem_6_%d.png", kCategories[4].items};
 constexpr const char* kCategoryThumb = "MV_MainThumb_%d.png"; // category k
 constexpr const char* kItemThumbs = "MV_ThumbItem_%d_%d.png"; // category k, then item
+// "btnTapHear.png" and "AdPatiyu.png" are part of the game's design and must stay as they are.
 constexpr const char* kTapHint = "btnTapHear.png";
 constexpr const char* kAdStrip = "AdPatiyu.png";
 constexpr const char* kPanelStrip = "ZV_panel_1.png"; // the zoom editor's too
@@ -139,6 +144,7 @@ constexpr const char* kApplyAll = "btnApplyAll.png";
 constexpr const char* kStickerPanel = "Item_panel.png";
 constexpr const char* kStickerPinned = "Item_panel_lock_0.png";
 constexpr const char* kStickerUnpinned = "Item_panel_lock_1.png";
+// The "rotat" names are part of the game's design and must stay as they are.
 constexpr const char* kStickerRotateRight = "Item_panel_rotat_right.png";
 constexpr const char* kStickerGrow = "Item_panel_plus.png";
 constexpr const char* kStickerThumbnail = "Item_panel_button.png";
@@ -171,6 +177,8 @@ constexpr const char* kDropTexture = "particle_drop.png";
 inline constexpr std::array kFiles{kSparkles, kBigBurst, kShower, kStarTexture, kDropTexture};
 } // namespace particles
 
+// The sound names, "Finsish" and the spaces included, are part of the game's design and must stay
+// as they are.
 namespace sounds {
 constexpr const char* kButton = "pimple blast.mp3";
 constexpr const char* kItem = "sub panel button select.mp3";

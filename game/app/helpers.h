@@ -15,7 +15,6 @@ constexpr float kTapEffectStepSeconds = 0.25f; // each half of the tap bounce
 constexpr float kTapEffectScale = 1.05f;
 constexpr int kParticleZOrder = 1000; // above everything the screens place below it
 
-// These file names, spaces included, are part of the game's design and must stay as they are.
 // A sprite of the picture `file`, added to `parent` with `zOrder` (no tag) at `position`, then
 // scaled. The anchor stays at the picture's centre. A picture that cannot be loaded gives a valid
 // empty sprite (the engine logs the name), placed all the same.
