@@ -1,7 +1,8 @@
 // Every file the game loads from the asset pack, by its exact name, and the numbered families as
-// the patterns the game fills in, with their counts. The names are the game's own, odd spellings
-// and spaces included, and must stay as they are. Plain data: the asset generator draws the pack
-// from this list and the pack test checks the pack against it, so a name is written here only.
+// the patterns the game fills in, with their counts. The names, odd spellings, cases and spaces
+// included, are part of the game's design and must stay as they are. Plain data: the asset
+// generator draws the pack from this list and the pack test checks the pack against it, so each
+// name is written here only. Each group's kFiles lists its single files (not its families).
 #pragma once
 
 #include <array>
