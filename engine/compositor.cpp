@@ -367,6 +367,17 @@ inline u8x8 swapPixels(u8x8 v) {
 void lerpRowsReversed(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, uint32_t w) {
     const u16x8 wv = u16x8{} + uint16_t(w);
     int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const size_t at = size_t(n - 4 - i) * 4;
+        u8x16 v = load16(a + at);
+        if (w) {
+            u8x16 y = load16(b + at);
+            v = narrow2(lerp256(widenLow(v), widenLow(y), wv),
+                        lerp256(widenHigh(v), widenHigh(y), wv));
+        }
+        v = __builtin_shufflevector(v, v, 12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+        std::memcpy(out + size_t(i) * 4, &v, 16);
+    }
     for (; i + 2 <= n; i += 2) {
         const size_t at = size_t(n - 2 - i) * 4;
         u8x8 v =

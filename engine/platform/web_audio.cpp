@@ -31,6 +31,16 @@ EM_JS(int, ns_audio_open, (), {
     const resume = () => { if (ctx.state !== 'running') ctx.resume(); };
     for (const name of ['touchstart', 'touchend', 'mousedown', 'keydown'])
         window.addEventListener(name, resume, { capture: true, passive: true });
+    // A hidden page gets no animation frames, so the game hears of its background only on its
+    // return: the sound stops with the page itself, and comes back with it.
+    document.addEventListener('visibilitychange', () => {
+        if (document.hidden) {
+            a.wasRunning = ctx.state === 'running';
+            if (a.wasRunning) ctx.suspend();
+        } else if (a.wasRunning) {
+            ctx.resume();
+        }
+    });
     // The buffer of a path, decoded on first use; a promise until then.
     a.buffer = (path) => {
         let b = a.buffers.get(path);

@@ -1,6 +1,9 @@
 // The pictures fit the game's fixed points: decoration nails under their hit rectangles, the
 // spa's bubble and brush points on the hands, the swatches in the editor's colour order.
+#include "tests/support/game_fixture.h"
+
 #include "engine/image.h"
+#include "game/decoration/main_view.h"
 #include "game/spa/spa_tables.h"
 #include "tools/assetgen/geometry.h"
 
@@ -44,54 +47,60 @@ Placed place(const std::string& name, float cx, float cy, float ax = 0.5f, float
     return p;
 }
 
-// The decoration view's nail table and its transform of a W x H editor picture point:
-// translate(pos) * rotate(clockwise) * scale * translate(-centre).
-struct Nail {
-    float x, y, scale, rotation;
-};
 constexpr float W = 768, H = 1024;
-const Nail kNails[10] = {{40, 706, 0.11f, -14},      {142, 781, 0.125f, 3},
-                         {203, 807, 0.13f, 5},       {267, 765, 0.13f, 11},
-                         {352, 552, 0.12f, 40},      {W - 40, 706, 0.11f, 14},
-                         {W - 141, 781, 0.125f, -3}, {W - 202, 807, 0.13f, -5},
-                         {W - 266, 765, 0.13f, -11}, {W - 351, 553, 0.12f, -40}};
 
-void onHand(int nail, float px, float py, float& x, float& y) {
-    const Nail& n = kNails[nail];
-    const float a = n.rotation * 3.14159265f / 180, c = std::cos(a), s = std::sin(a);
-    const float lx = (px - W / 2) * n.scale, ly = (py - H / 2) * n.scale;
-    x = n.x + lx * c + ly * s;
-    y = n.y - lx * s + ly * c;
-}
+// The decoration view as the game builds it: the nails stand where the game's own table puts
+// them, and the pictures are placed as its sprites stand.
+class DecorationPictures : public test_support::GameTest {
+protected:
+    void SetUp() override {
+        startGame({768, 1024}, "MV_Leg.png", 1);
+        if (IsSkipped() || HasFatalFailure()) return;
+        engine::Director& d = engine::Director::instance();
+        d.runScene(MainView::createScene());
+        mv = static_cast<MainView*>(d.runningScene()->children().front());
+    }
+    // Point p of the editor picture nail i shows, in the view's own space.
+    engine::Vec2 onHand(int i, engine::Vec2 p) const {
+        return mv->convertToNodeSpace(mv->nailBackParts[size_t(i)]->convertToWorldSpace(p));
+    }
+    // The picture `name` where sprite s stands (s's parent is the view).
+    static Placed placedAs(const engine::Sprite* s, const std::string& name) {
+        return place(name, s->position().x, s->position().y, s->anchorPoint().x, s->anchorPoint().y,
+                     s->isFlippedX());
+    }
+    static bool leftHand(int nail) { return nail < MainView::kNails / 2; }
 
-TEST(AssetGeometry, EachNailShapeCoversItsHitRectangleCentre) {
-    // hit rectangle: origin (224, 407), 315 x 480, in the editor picture the nail sprite shows
-    const float cx = 224 + 315 / 2.0f, cy = 407 + 480 / 2.0f;
+    MainView* mv = nullptr;
+};
+
+TEST_F(DecorationPictures, EachNailShapeCoversItsHitRectangleCentre) {
+    const engine::Rect& hit = MainView::kNailHitRect;
+    // The nail's cuticle end, a third of the way up the nail, is on the nail too.
+    const engine::Vec2 centre = hit.center(), low{hit.midX(), hit.minY() + hit.size.height / 3};
     for (const char* family : {"Nail_%d.png", "MV_UseItem_4_%d.png"})
         for (int shape = 1; shape <= 5; ++shape) {
             char name[64];
             std::snprintf(name, sizeof name, family, shape);
-            const Placed left = place(name, 204, 691),
-                         right = place(name, W - 204, 691, 0.5f, 0.5f, true);
-            for (int i = 0; i < 10; ++i) {
-                float x, y;
-                onHand(i, cx, cy, x, y);
-                EXPECT_GT((i < 5 ? left : right).alphaAt(x, y), 200) << name << " nail " << i;
-                // the nail's cuticle end, a third of the way up the nail, is on the nail too
-                onHand(i, cx, 407 + 480 / 3.0f, x, y);
-                EXPECT_GT((i < 5 ? left : right).alphaAt(x, y), 200)
-                    << name << " nail " << i << " low";
+            const Placed left = placedAs(mv->leftNails, name),
+                         right = placedAs(mv->rightNails, name);
+            for (int i = 0; i < MainView::kNails; ++i) {
+                const Placed& nails = leftHand(i) ? left : right;
+                const engine::Vec2 c = onHand(i, centre), l = onHand(i, low);
+                EXPECT_GT(nails.alphaAt(c.x, c.y), 200) << name << " nail " << i;
+                EXPECT_GT(nails.alphaAt(l.x, l.y), 200) << name << " nail " << i << " low";
             }
         }
 }
 
-TEST(AssetGeometry, DecorationNailsLieOnTheFingersOfTheHands) {
-    const Placed left = place("MV_Leg.png", W / 2, H / 2 + 68, 1, 0.7f);
-    const Placed right = place("MV_Leg.png", W / 2, H / 2 + 68, 0, 0.7f, true);
-    for (int i = 0; i < 10; ++i) {
-        float x, y; // just below the nail: skin of the finger
-        onHand(i, 224 + 315 / 2.0f, 407 - 60, x, y);
-        EXPECT_GT((i < 5 ? left : right).alphaAt(x, y), 200) << "nail " << i;
+TEST_F(DecorationPictures, DecorationNailsLieOnTheFingersOfTheHands) {
+    const Placed left = placedAs(mv->leftHand, "MV_Leg.png");
+    const Placed right = placedAs(mv->rightHand, "MV_Leg.png");
+    const engine::Rect& hit = MainView::kNailHitRect;
+    for (int i = 0; i < MainView::kNails; ++i) {
+        // just below the nail: skin of the finger
+        const engine::Vec2 p = onHand(i, {hit.midX(), hit.minY() - 60});
+        EXPECT_GT((leftHand(i) ? left : right).alphaAt(p.x, p.y), 200) << "nail " << i;
     }
 }
 
@@ -116,11 +125,9 @@ TEST(AssetGeometry, SpaPointsFallOnTheHands) {
 }
 
 TEST(AssetGeometry, SpaNailLayersLineUpAtTheNailPoints) {
-    const float points[5][2] = {
-        {51.6f, 702.42f}, {180, 803.83f}, {253.2f, 837.63f}, {333.6f, 784.68f}, {450, 521.01f}};
-    const Placed hand = place("HSpa_hand.png", 156, 354.25f);
+    const Placed hand = place("HSpa_hand.png", spa::kHandAnchor.x, spa::kHandAnchor.y);
     for (int f = 1; f <= 5; ++f) {
-        const float x = points[f - 1][0], y = points[f - 1][1];
+        const float x = spa::kNailPoints[size_t(f - 1)].x, y = spa::kNailPoints[size_t(f - 1)].y;
         EXPECT_GT(hand.alphaAt(x, y), 200) << "finger " << f;
         for (int k = 1; k <= 3; ++k) {
             const Placed layer =

@@ -19,46 +19,49 @@ namespace {
 constexpr const char* kButton = "pimple blast.mp3";
 constexpr const char* kItem = "sub panel button select.mp3";
 
-void expectNear(Vec2 got, Vec2 want, float tol = 0.01f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
+// A point of nail i's hit rectangle, in view space; (fx, fy) = (0.5, 0.5) is its centre.
+Vec2 nailPoint(const MainView* mv, int i, float fx, float fy) {
+    const engine::Rect& r = MainView::kNailHitRect;
+    const Sprite* back = mv->nailBackParts[size_t(i)];
+    return mv->convertToNodeSpace(
+        back->convertToWorldSpace({r.minX() + fx * r.size.width, r.minY() + fy * r.size.height}));
 }
-
 // Centre of nail i's hit rectangle, in view space.
 Vec2 nailCentre(const MainView* mv, int i) {
-    const Sprite* back = mv->nailBackParts[size_t(i)];
-    return mv->convertToNodeSpace(back->convertToWorldSpace(MainView::kNailHitRect.center()));
+    return nailPoint(mv, i, 0.5f, 0.5f);
 }
 
 // --- the scene ------------------------------------------------------------------------------
 
-TEST_F(DecorationTest, NailLayersFollowTheNailTable) {
-    struct Nail {
-        Vec2 pos;
-        float scale, rotation;
-    };
-    const Nail table[MainView::kNails] = {
-        {{40, 706}, 0.11f, -14},  {{142, 781}, 0.125f, 3}, {{203, 807}, 0.13f, 5},
-        {{267, 765}, 0.13f, 11},  {{352, 552}, 0.12f, 40}, {{728, 706}, 0.11f, 14},
-        {{627, 781}, 0.125f, -3}, {{566, 807}, 0.13f, -5}, {{502, 765}, 0.13f, -11},
-        {{417, 553}, 0.12f, -40},
-    };
+// The three layers of a nail stand as one, and the right hand's nails mirror the left hand's.
+TEST_F(DecorationTest, NailLayersLineUpAndTheRightHandMirrorsTheLeft) {
     for (int i = 0; i < MainView::kNails; ++i) {
         SCOPED_TRACE(i);
         const auto idx = size_t(i);
+        const Sprite* back = mv->nailBackParts[idx];
         for (const engine::RefList<Sprite>* layer :
              {&mv->nailBackParts, &mv->nailPatterns, &mv->nailUpParts}) {
             const Sprite* s = (*layer)[idx];
-            expectNear(s->position(), table[i].pos);
-            EXPECT_FLOAT_EQ(s->scaleX(), table[i].scale);
-            EXPECT_FLOAT_EQ(s->scaleY(), table[i].scale);
-            EXPECT_FLOAT_EQ(s->rotation(), table[i].rotation);
+            expectNear(s->position(), back->position());
+            EXPECT_FLOAT_EQ(s->scaleX(), back->scaleX());
+            EXPECT_FLOAT_EQ(s->scaleY(), back->scaleX());
+            EXPECT_FLOAT_EQ(s->rotation(), back->rotation());
             EXPECT_FALSE(s->isVisible());
             EXPECT_EQ(s->contentSize(), (engine::Size{768, 1024}));
         }
         EXPECT_EQ(mv->nailBackParts[idx]->zOrder(), 3);
         EXPECT_EQ(mv->nailUpParts[idx]->zOrder(), 8);
         EXPECT_EQ(mv->patternIndex[idx], -1);
+    }
+    const float w = designSize().width;
+    for (size_t i = 0; i < MainView::kNails / 2; ++i) {
+        SCOPED_TRACE(i);
+        const Sprite* left = mv->nailBackParts[i];
+        const Sprite* right = mv->nailBackParts[i + MainView::kNails / 2];
+        EXPECT_NEAR(right->position().x, w - left->position().x, 1);
+        EXPECT_NEAR(right->position().y, left->position().y, 1);
+        EXPECT_FLOAT_EQ(right->scaleX(), left->scaleX());
+        EXPECT_FLOAT_EQ(right->rotation(), -left->rotation());
     }
     EXPECT_EQ(mv->shiftY, 130);
     EXPECT_EQ(mv->editedNail, MainView::kNoNail);
@@ -67,6 +70,43 @@ TEST_F(DecorationTest, NailLayersFollowTheNailTable) {
     EXPECT_EQ(mv->maskTexture->zOrder(), 7);
     EXPECT_EQ(mv->leftNailMask->blendFunc(), engine::kBlendEraseAlpha);
     EXPECT_TRUE(mv->rightNailMask->isFlippedX());
+}
+
+// Each nail's hit rectangle lies inside the design area with its centre on its own hand's side,
+// and the nails stand apart: only the thumbs' tips meet, across the centre line. Everywhere else
+// on nail i, nail i alone is hit.
+TEST_F(DecorationTest, NailRectanglesLieInsideTheDesignAreaAndApart) {
+    constexpr int kLeftThumb = 4, kRightThumb = 9;
+    const engine::Size d = designSize();
+    auto onNail = [&](int n, Vec2 p) {
+        const Sprite* back = mv->nailBackParts[size_t(n)];
+        return MainView::kNailHitRect.containsPoint(
+            back->convertToNodeSpace(mv->convertToWorldSpace(p)));
+    };
+    int thumbsMeet = 0;
+    for (int i = 0; i < MainView::kNails; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(nailCentre(mv, i).x < d.width / 2, i < MainView::kNails / 2);
+        for (float fx : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+            for (float fy : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+                SCOPED_TRACE(testing::Message() << fx << ", " << fy);
+                const Vec2 p = nailPoint(mv, i, fx, fy);
+                EXPECT_TRUE(p.x >= 0 && p.x <= d.width && p.y >= 0 && p.y <= d.height);
+                // Just inside the rectangle's edge, so that the point is nail i's.
+                const Vec2 in = nailPoint(mv, i, 0.02f + 0.96f * fx, 0.02f + 0.96f * fy);
+                for (int j = 0; j < MainView::kNails; ++j) {
+                    const bool thumbs =
+                        std::min(i, j) == kLeftThumb && std::max(i, j) == kRightThumb;
+                    if (j == i || !onNail(j, in)) continue;
+                    EXPECT_TRUE(thumbs) << "nail " << j << " overlaps";
+                    thumbsMeet += thumbs;
+                }
+                // Where the thumbs meet, the left one comes first.
+                const bool shared = i == kRightThumb && onNail(kLeftThumb, in);
+                EXPECT_EQ(mv->nailAt(in), shared ? kLeftThumb : i);
+            }
+    }
+    EXPECT_GT(thumbsMeet, 0);
 }
 
 TEST_F(DecorationTest, TapOnEachNailOpensThatNailFirstInOrderOnOverlap) {

@@ -2,6 +2,8 @@
 // running scene; everything is released between tests so LeakSanitizer sees each one.
 #pragma once
 
+#include "tests/support/engine_support.h"
+
 #include "engine/action.h"
 #include "engine/check.h"
 #include "engine/director.h"
@@ -17,20 +19,13 @@
 namespace core_test {
 
 using namespace engine;
-
-inline void expectNear(Vec2 got, Vec2 want, float tol = 1e-3f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-}
+using test_support::expectNear;
 
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Director::instance().reset();
-        Director::instance().setWindowSize({768, 1024});
-        View* view = View::create("gameView");
-        view->setDesignResolution(768, 1024, ResolutionPolicy::ExactFit);
-        Director::instance().setView(view);
+        test_support::startDirector({768, 1024});
+        test_support::setDesignView({768, 1024});
     }
     void TearDown() override { Director::instance().reset(); }
 

@@ -2,21 +2,12 @@
 // (every host call is counted as a lookup), and helpers to find what the screens built.
 #pragma once
 
-#include "engine/audio.h"
-#include "engine/director.h"
-#include "engine/files.h"
-#include "engine/headless_driver.h"
-#include "engine/host.h"
+#include "tests/support/game_fixture.h"
+
 #include "engine/image.h"
 #include "engine/input.h"
-#include "engine/log.h"
 #include "engine/observer.h"
-#include "engine/sprite.h"
-#include "engine/texture.h"
-#include "game/app/globals.h"
 #include "game/app/screen.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,11 +18,12 @@
 #include <vector>
 
 #include <cxxabi.h>
-#include <unistd.h>
 
 namespace screens_test {
 
 namespace fs = std::filesystem;
+using test_support::effects;
+using test_support::pictureOf;
 
 struct Picture {
     const char* name;
@@ -77,10 +69,11 @@ public:
     int touchesOffered = 0;
 };
 
-class ScreensTest : public ::testing::Test {
+class ScreensTest : public test_support::GameTest {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("nailspa_screens_" + std::to_string(::getpid()));
+        writable = root; // removed after the test
         fs::remove_all(root);
         fs::create_directories(root / "assets");
         for (const Picture& p : kPictures) {
@@ -91,13 +84,8 @@ protected:
         for (const char* sound : kSounds) std::ofstream(root / "assets" / sound) << "sound";
         engine::setAssetSearchPath({(root / "assets").string()});
         ASSERT_TRUE(engine::setWritableDirectory((root / "writable").string()));
-        engine::Director::instance().reset();
-        engine::TextureCache::instance().removeAllTextures();
-        engine::setAudioBackend(nullptr);
-        engine::setBackgroundMusicVolume(1);
-        engine::setEffectsVolume(1);
-        engine::setLogSink([](std::string_view, std::string_view) {});
-        engine::setHostEnvironment(nullptr);
+        test_support::stopDirector();
+        test_support::resetGameServices({});
         // Without a host every call is one failed lookup; re-arming the report counts them all.
         engine::HostObserver host;
         host.missing = [this](const std::string& method) {
@@ -111,17 +99,11 @@ protected:
             replaces.push_back(name + " " + std::to_string(fade).substr(0, 3));
         };
         engine::observer().engineEnded = [this] { ++ends; };
-        isIphone5 = true;
-        Music = 1;
-        _isZoomViewOpen = false;
+        test_support::resetGameGlobals();
     }
     void TearDown() override {
         engine::observer() = {};
-        engine::setHostObserver({});
-        engine::Director::instance().reset();
-        engine::TextureCache::instance().removeAllTextures();
-        engine::setLogSink({});
-        fs::remove_all(root);
+        GameTest::TearDown();
     }
 
     // Runs a new scene of X and returns its screen.
@@ -134,19 +116,7 @@ protected:
         return scene && !scene->children().empty() ? scene->children()[0] : nullptr;
     }
     static engine::Sprite* sprite(engine::Node* node) { return static_cast<engine::Sprite*>(node); }
-    // The picture file a sprite shows ("" for none).
-    static std::string pictureOf(const engine::Node* node) {
-        auto* s = dynamic_cast<const engine::Sprite*>(node);
-        if (!s || !s->texture()) return "";
-        return fs::path(s->texture()->path()).filename().string();
-    }
     engine::RecordingAudio& audio() { return *engine::recordingAudio(); }
-    int effects(const std::string& file) {
-        int n = 0;
-        for (const auto& e : audio().events())
-            if (e.kind == engine::RecordingAudio::Kind::Effect && e.file == file) ++n;
-        return n;
-    }
     void tap(engine::Vec2 design) { driver.tap(design); }
     // A point of `node` (in its own space) as the runner's design coordinates.
     static engine::Vec2 onScreen(const engine::Node* node, engine::Vec2 local) {
@@ -158,7 +128,6 @@ protected:
     }
 
     fs::path root;
-    engine::HeadlessDriver driver{{768, 1024}};
     std::map<std::string, int> hostCalls;
     std::vector<std::string> replaces;
     int ends = 0;

@@ -3,16 +3,9 @@
 // screen), as its handlers see them.
 #pragma once
 
-#include "engine/director.h"
-#include "engine/files.h"
-#include "engine/headless_driver.h"
-#include "engine/random.h"
-#include "engine/sprite.h"
-#include "game/app/globals.h"
-#include "game/app/layout.h"
-#include "game/spa/hand_spa.h"
+#include "tests/support/game_fixture.h"
 
-#include <gtest/gtest.h>
+#include "game/spa/hand_spa.h"
 
 #include <cmath>
 #include <vector>
@@ -21,60 +14,33 @@ namespace spa_test {
 
 using engine::Sprite;
 using engine::Vec2;
+using test_support::expectNear;
 using namespace spa;
 
 constexpr float kW = 768;
 constexpr double kFinish = 0.49;
 constexpr uint8_t kAvailable = 255, kDisabled = 100;
+// The bubble points on the fingers; the rest lie on the backs of the hands.
+constexpr size_t kFingerBubbles = 46;
 
-class SpaTest : public ::testing::Test {
+class SpaTest : public test_support::GameTest {
 protected:
     void SetUp() override {
-        auto& d = engine::Director::instance();
-        d.reset();
-        d.setWindowSize(window);
-        const engine::Size design = designSize();
-        engine::View* view = engine::View::create("gameView");
-        view->setDesignResolution(design.width, design.height, engine::ResolutionPolicy::ExactFit);
-        d.setView(view);
-        engine::setAssetSearchPath({NAILSPA_BINARY_DIR "/assets"});
-        if (!engine::fileExists(engine::fullPathForFile("HSpa_hand.png")))
-            GTEST_SKIP() << "needs the generated asset pack in " NAILSPA_BINARY_DIR "/assets";
-        engine::seedRandom(7);
-        isIphone5 = true;
+        startGame(window, "HSpa_hand.png", 7);
+        if (IsSkipped() || HasFatalFailure()) return;
         scene = HandSpa::createScene();
-        d.runScene(scene);
+        engine::Director::instance().runScene(scene);
         spa = static_cast<HandSpa*>(scene->children().front());
     }
-    void TearDown() override { engine::Director::instance().reset(); }
 
     // Past the 2.0 s before the listeners exist and the first stage's hold.
     void ready() { driver.advance(2.05); }
 
-    Vec2 design(Vec2 p) const { return spa->convertToWorldSpace(p); }
     // The line the held tools are mirrored at.
     static float centreX() { return designSize().width / 2; }
-    void down(Vec2 p) {
-        driver.touchDown(0, design(p));
-        driver.step();
-    }
-    void move(Vec2 p) {
-        driver.touchMove(0, design(p));
-        driver.step();
-    }
-    // Several moves delivered in one frame.
-    void moves(const std::vector<Vec2>& ps) {
-        for (Vec2 p : ps) driver.touchMove(0, design(p));
-        driver.step();
-    }
-    void up(Vec2 p = {0, 0}) {
-        driver.touchUp(0, design(p));
-        driver.step();
-    }
-    void tap(Vec2 p) {
-        down(p);
-        up(p);
-    }
+    const engine::Node* touchSpace() const override { return spa; }
+    void up(Vec2 p = {0, 0}) { touches().up(p); }
+    void tap(Vec2 p) { touches().tap(p); }
 
     Sprite* icon(int tool) const { return spa->panelTools[size_t(tool)]; }
     Sprite* prop(int i) const { return spa->panelExtras[size_t(i)]; }
@@ -157,7 +123,7 @@ protected:
     }
     // The backs of the hands only: the masks decide, the fingers' dried spots stay dry.
     void finishRinse() {
-        std::vector<Sprite*> backs(spa->bubbles.begin() + 46, spa->bubbles.end());
+        std::vector<Sprite*> backs(spa->bubbles.begin() + kFingerBubbles, spa->bubbles.end());
         spray(kRinseShower, backs);
     }
     void finishPolisher() {
@@ -218,7 +184,6 @@ protected:
     }
 
     engine::Size window{768, 1024}; // a derived fixture may change it before SetUp
-    engine::HeadlessDriver driver{window};
     engine::Scene* scene = nullptr;
     HandSpa* spa = nullptr;
 };

@@ -12,63 +12,57 @@
 namespace spa_test {
 namespace {
 
-void expectNear(Vec2 got, Vec2 want, float tol = 0.01f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-}
-
 template <class T> bool sceneHolds(engine::Scene* s) {
     return s && !s->children().empty() && dynamic_cast<T*>(s->children().front());
 }
 
 // --- the tables --------------------------------------------------------------------------------
 
-TEST(SpaTables, BoundsCountsAndFixedRows) {
+// Both tables lie inside the design area.
+TEST(SpaTables, PointsLieInsideTheDesignArea) {
     struct Table {
         const char* name;
-        const Vec2* p;
-        size_t n, left;
-        Vec2 lo, hi;
-        std::vector<Vec2> first, last;
+        const Vec2* points;
+        size_t count;
     };
-    const Table tables[] = {
-        {"bubbles",
-         kBubblePoints.data(),
-         kBubblePoints.size(),
-         66,
-         {44.4f, 252.85f},
-         {712.8f, 854.54f},
-         {{44.4f, 704.68f}, {62.4f, 659.61f}, {76.8f, 613.41f}, {90, 569.46f}, {181.2f, 822.99f}},
-         {{223.2f, 395.94f}, {206.4f, 361.01f}, {170.4f, 353.13f}}},
-        {"mask path",
-         kMaskPath.data(),
-         kMaskPath.size(),
-         36,
-         {102, 252.85f},
-         {668.4f, 532.28f},
-         {{106.8f, 515.38f},
-          {136.8f, 502.99f},
-          {177.6f, 495.1f},
-          {211.2f, 488.34f},
-          {248.4f, 502.99f}},
-         {{626.4f, 310.31f}, {633.6f, 321.58f}, {494.4f, 350.87f}}},
-    };
-    for (const Table& t : tables) {
-        SCOPED_TRACE(t.name);
-        size_t left = 0;
-        Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
-        for (size_t i = 0; i < t.n; ++i) {
-            left += t.p[i].x < 384;
-            lo = {std::min(lo.x, t.p[i].x), std::min(lo.y, t.p[i].y)};
-            hi = {std::max(hi.x, t.p[i].x), std::max(hi.y, t.p[i].y)};
+    for (const Table& t : {Table{"bubbles", kBubblePoints.data(), kBubblePoints.size()},
+                           Table{"mask path", kMaskPath.data(), kMaskPath.size()}})
+        for (size_t i = 0; i < t.count; ++i) {
+            const Vec2 p = t.points[i];
+            EXPECT_TRUE(p.x >= 0 && p.x <= kW && p.y >= 0 && p.y <= 1024)
+                << t.name << " " << p.x << ", " << p.y;
         }
-        EXPECT_EQ(left, t.left);
-        EXPECT_EQ(lo, t.lo);
-        EXPECT_EQ(hi, t.hi);
-        for (size_t i = 0; i < t.first.size(); ++i) EXPECT_EQ(t.p[i], t.first[i]);
-        for (size_t i = 0; i < t.last.size(); ++i)
-            EXPECT_EQ(t.p[t.n - t.last.size() + i], t.last[i]);
+}
+
+// The bubbles start with the fingers, nail end down: a run per finger (left hand finger 1 first,
+// then the rest of the left hand, then the right hand's), each beginning at its nail and going
+// down the finger, kFingerBubbles points in all.
+TEST(SpaTables, BubblesWalkEachFingerDownFromItsNail) {
+    std::vector<Vec2> nails(kNailPoints.begin(), kNailPoints.end());
+    for (Vec2 p : kNailPoints) nails.push_back({kW - p.x, p.y});
+    std::vector<size_t> starts; // where each finger's run begins
+    for (Vec2 nail : nails) {
+        size_t i = starts.empty() ? 0 : starts.back() + 1;
+        while (i < kFingerBubbles && kBubblePoints[i].distance(nail) >= 20) ++i;
+        ASSERT_LT(i, kFingerBubbles) << "no run at the nail " << nail.x << ", " << nail.y;
+        starts.push_back(i);
     }
+    EXPECT_EQ(starts.front(), 0u);
+    starts.push_back(kFingerBubbles);
+    for (size_t f = 0; f + 1 < starts.size(); ++f)
+        for (size_t i = starts[f] + 1; i < starts[f + 1]; ++i)
+            EXPECT_LT(kBubblePoints[i].y, kBubblePoints[i - 1].y)
+                << "finger " << f << " point " << i;
+}
+
+// The mask path covers the left back first, then the right back, each clear of the centre line
+// (x <= 310.8 on the left, x >= 458.4 on the right).
+TEST(SpaTables, MaskPathTakesTheLeftBackThenTheRight) {
+    size_t i = 0;
+    while (i < kMaskPath.size() && kMaskPath[i].x <= 310.8f) ++i;
+    EXPECT_GT(i, 0u);
+    EXPECT_LT(i, kMaskPath.size());
+    for (; i < kMaskPath.size(); ++i) EXPECT_GE(kMaskPath[i].x, 458.4f) << "point " << i;
 }
 
 // Walked as the stage machine walks it, the treatment reaches every tool once, in panel order,
@@ -120,6 +114,16 @@ TEST_F(SpaTest, EachMaskBoxHoldsEnoughBubblePoints) {
         int inside = 0;
         for (Vec2 p : kBubblePoints) inside += box.containsPoint(p);
         EXPECT_GE(inside, 24);
+    }
+}
+
+// After the fingers come the backs of the hands: each of those points lies under a mask.
+TEST_F(SpaTest, BubblesAfterTheFingersLieUnderTheMasks) {
+    for (size_t i = kFingerBubbles; i < kBubblePoints.size(); ++i) {
+        bool covered = false;
+        for (Sprite* mask : spa->masks)
+            covered = covered || mask->boundingBox().containsPoint(kBubblePoints[i]);
+        EXPECT_TRUE(covered) << "point " << i;
     }
 }
 

@@ -2,9 +2,10 @@
 // site's own server: the title by touch, the back key's advertisement card and exit popup, PLAY,
 // the spa with a tool dragged by one finger (pixels under the finger change as in the native
 // shot of that moment), Web Audio running with sound in its analyser, the spa's next button and
-// a nail into the zoom editor and its photo as a download, the browser's back and the game's
-// end, the portrait canvas in a landscape viewport, and a reload with the server stopped (the
-// service worker's cache) that still has the files written in the first visit (IndexedDB).
+// a nail into the zoom editor and its photo as a download, a hidden page in the background, the
+// browser's back and the game's end, the portrait canvas in a landscape viewport, and a reload
+// with the server stopped (the service worker's cache) that still has the files written in the
+// first visit (IndexedDB).
 // Prints the page's own figures: frames a second, work per frame, first frame.
 //
 //   node browser.test.mjs --site DIR --native NAILSPA --assets DIR --work DIR [--chromium PATH]
@@ -39,6 +40,8 @@ const CLOSER_BY = 0.5;
 // the native shots must overlap at least this much.
 const CHANGE_LEVEL = 48;
 const MIN_OVERLAP = 0.5;
+// Mean level change of the whole canvas as the title fades into the spa.
+const MIN_FADE = 10;
 
 let puppeteer;
 let server, address, browser, page;
@@ -303,12 +306,34 @@ test('the spa\'s next button leads to the decoration view, a nail to the zoom ed
   await figures('zoom editor');
 });
 
-test('the browser\'s back is the back key; YES in the exit popup ends the game', async () => {
+test('hiding the page sends the game to the background; the browser\'s back is the back key; YES in the exit popup ends the game', async () => {
   const { page: p } = await openPage(address, { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1,
                                                 hasTouch: true, isMobile: true });
   const previous = page;
   page = p;
   await waitGameTime(TITLE_LISTENS);
+
+  // Hiding the page (simulated: a headless page is never hidden) stops its sound at once and
+  // sends the game to the background, which mutes it; showing it brings both back.
+  await tap(view(384, 886)); // the title: a touch that lets the sound start
+  await page.waitForFunction(() => Module.nsAudio.ctx.state === 'running', { polling: 50 });
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  const sound = () => page.evaluate(() => ({ state: Module.nsAudio.ctx.state,
+                                             music: Module.nsAudio.musicGain.gain.value }));
+  await setHidden(true);
+  await sleep(BACK_PAUSE);
+  const hidden = await sound();
+  await setHidden(false);
+  await sleep(BACK_PAUSE);
+  const shown = await sound();
+  console.log(`# hidden: ${JSON.stringify(hidden)}, shown again: ${JSON.stringify(shown)}`);
+  assert.deepEqual(hidden, { state: 'suspended', music: 0 });
+  assert.equal(shown.state, 'running');
+  assert.ok(shown.music > 0, 'the music volume comes back');
+
   await page.evaluate(() => history.back()); // first back: the advertisement card
   await page.waitForSelector('#card:not([hidden])', { timeout: 5000 });
   await page.click('#card-close');
@@ -342,6 +367,21 @@ test('a landscape viewport shows the largest portrait canvas, centred', async ()
   const f = await p.evaluate(() => ({ fps: nailspa.fps, work: nailspa.frameWorkMs }));
   console.log(`# title at ${box.pixels.join(' x ')}: ${f.fps.toFixed(0)} fps, ` +
               `${f.work.toFixed(1)} ms of work a frame`);
+
+  // The mouse is a touch too, at the canvas's scaled place: a click on PLAY starts the fade.
+  const playAt = { x: box.left + (377 / WIDTH) * box.width,
+                   y: box.top + ((DESIGN_HEIGHT - 524) / HEIGHT) * box.height };
+  const wait = TITLE_LISTENS - (await p.evaluate(() => (performance.now() - nailspa.firstFrameMs) / 1000));
+  if (wait > 0) await sleep(wait);
+  const clip = { x: box.left, y: box.top, width: box.width, height: box.height };
+  const title = decodePng(await p.screenshot({ type: 'png', clip }));
+  await p.mouse.click(playAt.x, playAt.y);
+  await sleep(BACK_PAUSE);
+  const fading = decodePng(await p.screenshot({ type: 'png', clip }));
+  const whole = { x: 0, y: 0, w: title.width, h: title.height };
+  const faded = boxDifference(title, fading, whole);
+  console.log(`# a mouse click on PLAY in the landscape box: the canvas changed by ${faded.toFixed(1)} levels`);
+  assert.ok(faded > MIN_FADE, 'a click on PLAY starts the fade');
   await p.close();
 });
 
