@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,16 @@ TEST(AssetPack, HoldsEveryNameTheGameLoadsAndEveryTableEntry) {
     for (const Asset& a : assetTable())
         EXPECT_TRUE(fs::is_regular_file(kPack + "/" + a.name)) << a.name;
     EXPECT_GT(fs::file_size(kPack + "/" + assets::fonts::kFontLicence), 1000u);
+}
+
+TEST(AssetPack, TheGeneratorDrawsEachCatalogueNameOnce) {
+    std::vector<std::string> drawn, listed = catalogueNames();
+    for (const Asset& a : assetTable()) drawn.push_back(a.name);
+    std::sort(drawn.begin(), drawn.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end())
+        << "a name is in the catalogue twice";
+    EXPECT_EQ(drawn, listed);
 }
 
 TEST(AssetPack, PicturesDecodeAtTheirGeometrySize) {
