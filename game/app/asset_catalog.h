@@ -1,7 +1,8 @@
 // Every file the game loads from the asset pack, by its exact name, and the numbered families as
-// the patterns the game fills in, with their counts. The names are the game's own, odd spellings
-// and spaces included, and must stay as they are. Plain data: the asset generator draws the pack
-// from this list and the pack test checks the pack against it, so a name is written here only.
+// the patterns the game fills in, with their counts. The names, odd spellings, cases and spaces
+// included, are part of the game's design and must stay as they are. Plain data: the asset
+// generator draws the pack from this list and the pack test checks the pack against it, so each
+// name is written here only. Each group's kFiles lists its single files (not its families).
 #pragma once
 
 #include <array>
@@ -133,10 +134,10 @@ constexpr const char* kFinger = "ZV_Finger.png";
 constexpr Family kNails{"ZV_Nails_%d_1.png", decor::kNailShapes};
 constexpr Family kNailGlosses{"ZV_Nails_%d_2.png", decor::kNailShapes};
 // The items of the six categories (colours, fine colours, patterns, three sticker sets).
-constexpr Family2 kItems{"UseItem_%d_%d.png", 6, 20};
+constexpr Family2 kItemPictures{"UseItem_%d_%d.png", 6, 20};
 constexpr int kPatternCategory = 3;                           // its items have thumbnails
 constexpr const char* kPatternThumbs = "ThumbItem_%d_%d.png"; // kPatternCategory, then item
-constexpr const char* kCategoryIcons = "ZV_MainPanel_%d.png"; // category 1 to kItems.countA
+constexpr const char* kCategoryIcons = "ZV_MainPanel_%d.png"; // category 1 to kItemPictures.countA
 constexpr const char* kPanelButton = "ZV_button_2.png";
 constexpr const char* kCloseEditor = "btnLeg.png";
 constexpr const char* kApplyAll = "btnApplyAll.png";
