@@ -25,7 +25,6 @@ struct EntryLook {
     const char* picture;
     float offset;
 };
-// The "rotat" picture names are part of the game's design and must stay as they are.
 constexpr std::array<EntryLook, 7> kEntryLooks{{
     {editor::kStickerUnpinned, 190},
     {editor::kStickerRotateRight, 130},
