@@ -1,7 +1,8 @@
 // Every file the game loads from the asset pack, by its exact name, and the numbered families as
-// the patterns the game fills in, with their counts. The names are the game's own, odd spellings
-// and spaces included, and must stay as they are. Plain data: the asset generator draws the pack
-// from this list and the pack test checks the pack against it, so a name is written here only.
+// the patterns the game fills in, with their counts. The names, odd spellings, cases and spaces
+// included, are part of the game's design and must stay as they are. Plain data: the asset
+// generator draws the pack from this list and the pack test checks the pack against it, so each
+// name is written here only. Each group's kFiles lists its single files (not its families).
 #pragma once
 
 #include <array>
@@ -28,6 +29,8 @@ inline constexpr std::array kFiles{kPicture};
 
 namespace title {
 constexpr const char* kBackground = "MS_BG.png";
+// "MS_leg.png" (the decoration view's is "MV_Leg.png") is part of the game's design and must
+// stay as it is.
 constexpr const char* kHands = "MS_leg.png";
 constexpr const char* kTitle = "MS_Title.png";
 constexpr const char* kPlayButton = "MS_playButton.png";
@@ -64,6 +67,8 @@ constexpr const char* kUseShower = "HSpa_useShower.png";
 constexpr const char* kUseTowel = "HSpa_useTowel.png";
 constexpr const char* kUseMaskBrush = "HSpa_useMaskBrush.png";
 constexpr const char* kUsePolisher = "HSpa_useNailPolisher.png";
+// "HSpa_useNailCutter_1.png" and "HSpa_useNailCutter2.png" are part of the game's design and
+// must stay as they are.
 constexpr const char* kUseCutterOpen = "HSpa_useNailCutter_1.png"; // "_1", its second frame no "_"
 constexpr const char* kUseCutterClosed = "HSpa_useNailCutter2.png";
 inline constexpr std::array kFiles{
@@ -110,6 +115,7 @@ constexpr Family kNailArts{"MV_UseItem_4_%d.png", kCategories[3].items};
 constexpr Family kDecorations{"MV_UseItem_6_%d.png", kCategories[4].items};
 constexpr const char* kCategoryThumb = "MV_MainThumb_%d.png"; // category k
 constexpr const char* kItemThumbs = "MV_ThumbItem_%d_%d.png"; // category k, then item
+// "btnTapHear.png" and "AdPatiyu.png" are part of the game's design and must stay as they are.
 constexpr const char* kTapHint = "btnTapHear.png";
 constexpr const char* kAdStrip = "AdPatiyu.png";
 constexpr const char* kPanelStrip = "ZV_panel_1.png"; // the zoom editor's too
@@ -128,10 +134,10 @@ constexpr const char* kFinger = "ZV_Finger.png";
 constexpr Family kNails{"ZV_Nails_%d_1.png", decor::kNailShapes};
 constexpr Family kNailGlosses{"ZV_Nails_%d_2.png", decor::kNailShapes};
 // The items of the six categories (colours, fine colours, patterns, three sticker sets).
-constexpr Family2 kItems{"UseItem_%d_%d.png", 6, 20};
+constexpr Family2 kItemPictures{"UseItem_%d_%d.png", 6, 20};
 constexpr int kPatternCategory = 3;                           // its items have thumbnails
 constexpr const char* kPatternThumbs = "ThumbItem_%d_%d.png"; // kPatternCategory, then item
-constexpr const char* kCategoryIcons = "ZV_MainPanel_%d.png"; // category 1 to kItems.countA
+constexpr const char* kCategoryIcons = "ZV_MainPanel_%d.png"; // category 1 to kItemPictures.countA
 constexpr const char* kPanelButton = "ZV_button_2.png";
 constexpr const char* kCloseEditor = "btnLeg.png";
 constexpr const char* kApplyAll = "btnApplyAll.png";
@@ -139,6 +145,7 @@ constexpr const char* kApplyAll = "btnApplyAll.png";
 constexpr const char* kStickerPanel = "Item_panel.png";
 constexpr const char* kStickerPinned = "Item_panel_lock_0.png";
 constexpr const char* kStickerUnpinned = "Item_panel_lock_1.png";
+// The "rotat" names are part of the game's design and must stay as they are.
 constexpr const char* kStickerRotateRight = "Item_panel_rotat_right.png";
 constexpr const char* kStickerGrow = "Item_panel_plus.png";
 constexpr const char* kStickerThumbnail = "Item_panel_button.png";
@@ -171,6 +178,8 @@ constexpr const char* kDropTexture = "particle_drop.png";
 inline constexpr std::array kFiles{kSparkles, kBigBurst, kShower, kStarTexture, kDropTexture};
 } // namespace particles
 
+// The sound names, "Finsish" and the spaces included, are part of the game's design and must stay
+// as they are.
 namespace sounds {
 constexpr const char* kButton = "pimple blast.mp3";
 constexpr const char* kItem = "sub panel button select.mp3";

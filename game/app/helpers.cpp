@@ -6,6 +6,10 @@
 #include "engine/sprite.h"
 #include "game/app/asset_catalog.h"
 
+std::string fileName(const assets::Family& family, int n) {
+    return engine::format(family.format, n);
+}
+
 engine::Sprite* createSprite(engine::Node* parent, std::string file, engine::Vec2 position,
                              unsigned int zOrder, float scaleX, float scaleY) {
     engine::Sprite* sprite = addSprite(parent, file, position, static_cast<int>(zOrder));

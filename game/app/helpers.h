@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/math.h"
+#include "game/app/asset_catalog.h"
 
 #include <string>
 
@@ -15,7 +16,9 @@ constexpr float kTapEffectStepSeconds = 0.25f; // each half of the tap bounce
 constexpr float kTapEffectScale = 1.05f;
 constexpr int kParticleZOrder = 1000; // above everything the screens place below it
 
-// These file names, spaces included, are part of the game's design and must stay as they are.
+// Member n (1-based) of a numbered family of files of the asset catalogue.
+std::string fileName(const assets::Family& family, int n);
+
 // A sprite of the picture `file`, added to `parent` with `zOrder` (no tag) at `position`, then
 // scaled. The anchor stays at the picture's centre. A picture that cannot be loaded gives a valid
 // empty sprite (the engine logs the name), placed all the same.

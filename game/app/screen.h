@@ -36,7 +36,8 @@
 //             .backKey = BackKey::Guarded, .guardSeconds = 0.5f, .overlayTag = 333};
 //         void build() {            // called by init() after the layout rule
 //             engine::Size s = designSize();
-//             background = createSprite(this, "MS_BG.png", {s.width / 2, s.height / 2}, 0, 1, 1);
+//             background = createSprite(this, assets::title::kBackground,
+//                                       {s.width / 2, s.height / 2}, 0, 1, 1);
 //         }
 //         bool onTouchBegan(engine::Touch*, engine::Event*) override {
 //             if (!hitTest(playButton)) return false; // touchPoint is already converted

@@ -15,11 +15,9 @@
 
 using engine::Sprite;
 using engine::Vec2;
+namespace decor = assets::decor;
 
 namespace {
-
-constexpr const char* kFirstBackground = "MV_UseItem_1_1.jpg";
-constexpr const char* kHandPicture = "MV_Leg.png";
 
 constexpr int kMaskZ = -1, kBackgroundZ = 0, kHandZ = 2, kDesignZ = 3, kTopZ = 6;
 constexpr int kCutOutZ = 7, kStickerLayerZ = 8, kNailArtZ = 9, kOverlay3Z = 14;
@@ -93,14 +91,15 @@ void MainView::build() {
 
     removeOldNail();
 
-    background = addSprite(this, kFirstBackground, {d.width / 2, d.height / 2}, kBackgroundZ);
+    background = addSprite(this, fileName(decor::kBackgrounds, 1), {d.width / 2, d.height / 2},
+                           kBackgroundZ);
     const engine::Size b = background->contentSize();
-    addSprite(background, "MV_Mat.png", {b.width / 2, b.height / 2 + kMatRaise}, 0);
+    addSprite(background, decor::kMat, {b.width / 2, b.height / 2 + kMatRaise}, 0);
 
     createNails();
     createHands();
 
-    overlay3 = addSprite(this, "MV_UseItem_3_1.png", kOverlay3Point, kOverlay3Z);
+    overlay3 = addSprite(this, fileName(decor::kOverlays, 1), kOverlay3Point, kOverlay3Z);
     overlay3->setOpacity(0);
 
     maskTexture = engine::RenderTarget::create(int(d.width), int(d.height));
@@ -109,7 +108,8 @@ void MainView::build() {
 
     // Only stamped into maskTexture.
     for (bool right : {false, true}) {
-        Sprite* mask = addSprite(this, "Nail_1.png", nailSetPoint(right, d.width), kMaskZ);
+        Sprite* mask =
+            addSprite(this, fileName(decor::kNailSets, 1), nailSetPoint(right, d.width), kMaskZ);
         mask->setBlendFunc(engine::kBlendEraseAlpha);
         mask->setFlippedX(right);
         (right ? rightNailMask : leftNailMask) = mask;
@@ -118,8 +118,7 @@ void MainView::build() {
     createMainPanel();
     createSubPanel();
 
-    // "btnTapHear.png" is part of the game's design and must stay as it is.
-    tapHint = addSprite(this, "btnTapHear.png", kParkingPoint, kHintZ);
+    tapHint = addSprite(this, decor::kTapHint, kParkingPoint, kHintZ);
     tapHint->setAnchorPoint(kTapHintAnchor);
     tapHint->runAction(engine::RepeatForever::create(
         engine::Sequence::create({engine::RotateTo::create(kRockSeconds, -kRockDegrees),
@@ -140,18 +139,19 @@ void MainView::build() {
 
 void MainView::createNails() {
     const engine::Size d = designSize();
+    const std::string firstBackground = fileName(decor::kBackgrounds, 1);
     for (int i = 0; i < kNails; ++i) {
         const NailPlace& n = kNailPlaces[size_t(i)];
         const Vec2 p = nailPosition(n, d.width);
         // The picture only gives the W x H content size the hit test works in; set it outright,
         // as the wide layout's pictures are 1024 x 768 and the placeholder is not.
-        Sprite* back = createSprite(this, kFirstBackground, p, kDesignZ, n.scale, n.scale);
+        Sprite* back = createSprite(this, firstBackground, p, kDesignZ, n.scale, n.scale);
         back->setContentSize(d);
         back->setRotation(n.rotation);
         back->setVisible(false);
         nailBackParts.pushBack(back);
 
-        Sprite* pattern = createSprite(this, kFirstBackground, back->position(), kDesignZ,
+        Sprite* pattern = createSprite(this, firstBackground, back->position(), kDesignZ,
                                        back->scaleX(), back->scaleY());
         pattern->setContentSize(d);
         pattern->setRotation(back->rotation());
@@ -159,7 +159,7 @@ void MainView::createNails() {
         nailPatterns.pushBack(pattern);
         patternIndex[size_t(i)] = -1;
 
-        Sprite* up = createSprite(this, kFirstBackground, back->position(), kStickerLayerZ,
+        Sprite* up = createSprite(this, firstBackground, back->position(), kStickerLayerZ,
                                   back->scaleX(), back->scaleY());
         up->setContentSize(d);
         up->setRotation(back->rotation());
@@ -171,31 +171,30 @@ void MainView::createNails() {
 void MainView::createHands() {
     const engine::Size d = designSize();
     const Vec2 handPoint{d.width / 2, d.height / 2 + kHandRaise};
-    leftHand = addSprite(this, kHandPicture, handPoint, kHandZ);
+    leftHand = addSprite(this, decor::kHand, handPoint, kHandZ);
     leftHand->setAnchorPoint(kLeftHandAnchor);
-    rightHand = addSprite(this, kHandPicture, handPoint, kHandZ);
+    rightHand = addSprite(this, decor::kHand, handPoint, kHandZ);
     rightHand->setAnchorPoint(kRightHandAnchor);
     rightHand->setFlippedX(true);
 
     const Vec2 leftSet = nailSetPoint(false, d.width), rightSet = nailSetPoint(true, d.width);
-    leftNails = addSprite(this, "Nail_1.png", leftSet, kHandZ);
-    leftNailTops = addSprite(this, "NailUp_1.png", leftSet, kTopZ);
-    rightNails = addSprite(this, "Nail_1.png", rightSet, kHandZ);
+    leftNails = addSprite(this, fileName(decor::kNailSets, 1), leftSet, kHandZ);
+    leftNailTops = addSprite(this, fileName(decor::kNailSetTops, 1), leftSet, kTopZ);
+    rightNails = addSprite(this, fileName(decor::kNailSets, 1), rightSet, kHandZ);
     rightNails->setFlippedX(true);
-    rightNailTops = addSprite(this, "NailUp_1.png", rightSet, kTopZ);
+    rightNailTops = addSprite(this, fileName(decor::kNailSetTops, 1), rightSet, kTopZ);
     rightNailTops->setFlippedX(true);
 
-    leftNailArt = addSprite(this, "MV_UseItem_4_1.png", leftSet, kNailArtZ);
+    leftNailArt = addSprite(this, fileName(decor::kNailArts, 1), leftSet, kNailArtZ);
     leftNailArt->setOpacity(0);
-    rightNailArt = addSprite(this, "MV_UseItem_4_1.png", rightSet, kNailArtZ);
+    rightNailArt = addSprite(this, fileName(decor::kNailArts, 1), rightSet, kNailArtZ);
     rightNailArt->setOpacity(0);
     rightNailArt->setFlippedX(true);
 }
 
 void MainView::startAdvertisementStrip() {
     const engine::Size d = designSize();
-    // "AdPatiyu.png" is part of the game's design and must stay as it is.
-    adStrip = addSprite(this, "AdPatiyu.png", {d.width / 2, -shiftY}, kAdStripZ);
+    adStrip = addSprite(this, decor::kAdStrip, {d.width / 2, -shiftY}, kAdStripZ);
     adStrip->setAnchorPoint(kAdStripAnchor);
     adStrip->runAction(engine::Sequence::create(
         {engine::Delay::create(kAdStartSeconds), engine::CallBack::create([this] {

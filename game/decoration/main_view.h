@@ -19,6 +19,7 @@
 
 #include "engine/math.h"
 #include "engine/ref.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/screen.h"
 #include "game/overlays/confirm_popup.h"
 #include "game/overlays/photo_screen.h"
@@ -47,7 +48,7 @@ public:
                                           .overlayTag = kConfirmPopupTag};
 
     static constexpr int kNails = 10;
-    static constexpr int kCategories = 5;
+    static constexpr int kCategories = int(assets::decor::kCategories.size());
     static constexpr int kItemLists = 10;       // only the first kCategories are used
     static constexpr int kNoNail = 100;         // editedNail when no nail is being edited
     static constexpr int kNoCategory = 10;      // currentCategory before any panel was opened
@@ -72,19 +73,9 @@ public:
 
     // The categories in panel order.
     enum CategoryIndex : int { kBackground, kNailShape, kOverlay, kNailArt, kDecoration };
-    // A category of the panels: picture number k, item count, last item page.
-    struct Category {
-        int k;
-        int items;
-        int pages;
-    };
-    static constexpr std::array<Category, kCategories> kCategoryTable{{
-        {1, 11, 3}, // background
-        {2, 5, 2},  // nail shape
-        {3, 10, 3}, // single overlay
-        {4, 10, 3}, // whole-hand nail art
-        {6, 12, 3}, // free decorations
-    }};
+    // The last item page of each category; their pictures and item counts are
+    // assets::decor::kCategories.
+    static constexpr std::array<int, kCategories> kLastPages{3, 2, 3, 3, 3};
 
     ~MainView() override;
     void build(); // creation after the layout rule (see Screen)

@@ -5,10 +5,12 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/sprite.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/helpers.h"
 
 using engine::Sprite;
 using engine::Vec2;
+namespace decor = assets::decor;
 
 namespace {
 
@@ -28,14 +30,14 @@ void MainView::subPanelAction(int j) {
     switch (currentCategory) {
     case kBackground:
         reRenderCutOut();
-        background->setTexture(engine::format("MV_UseItem_1_%d.jpg", n));
+        background->setTexture(fileName(decor::kBackgrounds, n));
         TapEffect(background);
         break;
     case kNailShape: {
         reRenderCutOut();
         nailShape = n;
-        const std::string shape = engine::format("Nail_%d.png", n);
-        const std::string top = engine::format("NailUp_%d.png", n);
+        const std::string shape = fileName(decor::kNailSets, n);
+        const std::string top = fileName(decor::kNailSetTops, n);
         for (Sprite* s : {leftNails, rightNails}) s->setTexture(shape);
         for (Sprite* s : {leftNailTops, rightNailTops}) s->setTexture(top);
         for (Sprite* s : {leftNails, rightNails, leftNailTops, rightNailTops}) s->setOpacity(255);
@@ -50,12 +52,12 @@ void MainView::subPanelAction(int j) {
         break;
     }
     case kOverlay:
-        overlay3->setTexture(engine::format("MV_UseItem_3_%d.png", n));
+        overlay3->setTexture(fileName(decor::kOverlays, n));
         overlay3->setOpacity(255);
         TapEffect(overlay3);
         break;
     case kNailArt: {
-        const std::string art = engine::format("MV_UseItem_4_%d.png", n);
+        const std::string art = fileName(decor::kNailArts, n);
         for (Sprite* s : {leftNailArt, rightNailArt}) {
             s->setTexture(art);
             s->setOpacity(255);
@@ -77,7 +79,7 @@ void MainView::subPanelAction(int j) {
                                       engine::TintTo::create(0, kPlainTint)}));
         const Vec2 at = kDecorationDrops[engine::random() & 1u];
         Sprite* decoration =
-            createSprite(this, engine::format("MV_UseItem_6_%d.png", n), at, kDecorationZ, 1, 1);
+            createSprite(this, fileName(decor::kDecorations, n), at, kDecorationZ, 1, 1);
         decoration->setTag(nextDecorationTag++);
         break;
     }

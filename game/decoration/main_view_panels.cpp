@@ -4,11 +4,13 @@
 #include "engine/action.h"
 #include "engine/log.h"
 #include "engine/sprite.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/helpers.h"
 #include "game/app/layout.h"
 
 using engine::Sprite;
 using engine::Vec2;
+namespace decor = assets::decor;
 
 namespace {
 
@@ -16,8 +18,6 @@ constexpr int kPanelZ = 15, kArrowZ = 5, kButtonZ = 0, kSubPanelZ = -1;
 constexpr float kButtonY = 62;
 constexpr float kArrowInset = 40;
 constexpr float kFirstSlotX = 158, kSlotStep = 150;
-constexpr int kSkippedThumb = 4; // there is no category picture 5
-constexpr int kThumbs = 6;
 constexpr float kSubPanelDrop = 10; // item panels stand on the strip, 10 below its top
 constexpr float kSubArrowInset = 50;
 constexpr float kFirstItemX = 155;
@@ -45,22 +45,21 @@ engine::Action* fold() {
 
 void MainView::createMainPanel() {
     const engine::Size d = designSize();
-    mainPanel = addSprite(this, "ZV_panel_1.png", {d.width / 2, -shiftY}, kPanelZ);
+    mainPanel = addSprite(this, decor::kPanelStrip, {d.width / 2, -shiftY}, kPanelZ);
     mainPanel->setAnchorPoint({0.5f, 0});
     const float w = mainPanel->contentSize().width;
 
-    mainPrevArrow = addSprite(mainPanel, "ZV_NextPrev1.png", {kArrowInset, kButtonY}, kArrowZ);
+    mainPrevArrow = addSprite(mainPanel, decor::kArrowBig, {kArrowInset, kButtonY}, kArrowZ);
     mainPrevArrow->setOpacity(kDisabled);
-    mainNextArrow = addSprite(mainPanel, "ZV_NextPrev1.png", {w - kArrowInset, kButtonY}, kArrowZ);
+    mainNextArrow = addSprite(mainPanel, decor::kArrowBig, {w - kArrowInset, kButtonY}, kArrowZ);
     mainNextArrow->setFlippedX(true);
     mainNextArrow->setOpacity(kEnabled);
 
-    for (int i = 0; i < kThumbs; ++i) {
-        if (i == kSkippedThumb) continue;
-        categoryButtons.pushBack(addSprite(mainPanel, engine::format("MV_MainThumb_%d.png", i + 1),
-                                           {kFirstSlotX + kSlotStep * float(i), kButtonY},
+    // Button k stands in slot k - 1: there is no category picture 5, so slot 4 stays empty.
+    for (const decor::Category& cat : decor::kCategories)
+        categoryButtons.pushBack(addSprite(mainPanel, engine::format(decor::kCategoryThumb, cat.k),
+                                           {kFirstSlotX + kSlotStep * float(cat.k - 1), kButtonY},
                                            kButtonZ));
-    }
     // The fifth button waits, hidden, in the fourth slot.
     Sprite* last = categoryButtons[categoryButtons.size() - 1];
     last->setScale(0);
@@ -70,26 +69,26 @@ void MainView::createMainPanel() {
 void MainView::createSubPanel() {
     const engine::Size strip = mainPanel->contentSize();
     for (size_t c = 0; c < categoryButtons.size(); ++c) {
-        Sprite* panel = addSprite(mainPanel, "ZV_panel_2.png",
+        Sprite* panel = addSprite(mainPanel, decor::kItemPanel,
                                   {strip.width / 2, strip.height - kSubPanelDrop}, kSubPanelZ);
         panel->setAnchorPoint({0.5f, 0});
         subPanels.pushBack(panel);
         const engine::Size s = panel->contentSize();
 
         Sprite* prev =
-            addSprite(panel, "ZV_NextPrev2.png", {kSubArrowInset, s.height / 2}, kArrowZ);
+            addSprite(panel, decor::kArrowSmall, {kSubArrowInset, s.height / 2}, kArrowZ);
         prev->setOpacity(kDisabled);
         subPrevArrows.pushBack(prev);
         Sprite* next =
-            addSprite(panel, "ZV_NextPrev2.png", {s.width - kSubArrowInset, s.height / 2}, kArrowZ);
+            addSprite(panel, decor::kArrowSmall, {s.width - kSubArrowInset, s.height / 2}, kArrowZ);
         next->setFlippedX(true);
         next->setOpacity(kEnabled);
         subNextArrows.pushBack(next);
 
-        const Category& cat = kCategoryTable[c];
+        const decor::Category& cat = decor::kCategories[c];
         for (int j = 0; j < cat.items; ++j) {
             Sprite* item =
-                addSprite(panel, engine::format("MV_ThumbItem_%d_%d.png", cat.k, j + 1),
+                addSprite(panel, engine::format(decor::kItemThumbs, cat.k, j + 1),
                           {kFirstItemX + kSlotStep * float(j % kSlots), s.height / 2}, kButtonZ);
             if (j >= kSlots) item->setScale(0);
             itemButtons[c].pushBack(item);
@@ -151,7 +150,7 @@ void MainView::pageItems(int c, bool forward) {
     prev->setOpacity(kEnabled);
     next->setOpacity(kEnabled);
     int p = panel->tag();
-    const int last = kCategoryTable[ci].pages;
+    const int last = kLastPages[ci];
     if (forward) {
         if (++p >= last) {
             p = last;

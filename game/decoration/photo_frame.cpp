@@ -8,7 +8,9 @@
 #include "engine/random.h"
 #include "engine/render_target.h"
 #include "engine/sprite.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/bridge.h"
+#include "game/app/helpers.h"
 #include "game/app/layout.h"
 
 #include <cassert>
@@ -20,8 +22,6 @@ using engine::Vec2;
 
 namespace {
 
-constexpr const char* kFirstFramePicture = "Frame_1.png"; // places the photo; all share its size
-constexpr const char* kFramePicture = "Frame_%d.png";
 constexpr int kPhotoZ = -1;             // under the frame's border
 constexpr float kPhotoScale = 0.9f;     // fills the frame's opening
 constexpr float kFrameTiltDegrees = 10; // the frame turns by [-10, 10)
@@ -84,8 +84,9 @@ void saveForGallery(engine::RenderTarget* target) {
     BridgeClass::saveToGallery(path.c_str());
 }
 
+// The first frame picture places the photo; the others share its size.
 Sprite* addFrame(Node* screen) {
-    Sprite* frame = Sprite::create(kFirstFramePicture);
+    Sprite* frame = Sprite::create(fileName(assets::decor::kFrames, 1));
     frame->setPosition(kParkingPoint);
     screen->addChild(frame, kPhotoFrameZ, kPhotoFrameTag);
     return frame;
@@ -105,7 +106,8 @@ void addPhoto(Sprite* frame, engine::RenderTarget* target) {
 void tiltAndPickFrame(Sprite* frame) {
     frame->setRotation(kFrameTiltDegrees * (2 * engine::randomFloat01() - 1));
     frame->setScale(kFrameScale);
-    frame->setTexture(engine::format(kFramePicture, int(engine::random() % kPhotoFrames) + 1));
+    frame->setTexture(
+        fileName(assets::decor::kFrames, int(engine::random() % assets::decor::kFrames.count) + 1));
 }
 
 void flyOff(Sprite* frame) {

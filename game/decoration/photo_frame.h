@@ -3,7 +3,7 @@
 // takePhoto draws the screen off screen, unsquashed and without its controls, into a W x H
 // render target; saves it as "Image_Save.png" (RGB, no alpha) in the writable directory; hands
 // that path to the host's gallery; and shows the photo upright in a random tilted frame
-// ("Frame_%d.png", 1 to 3) that waits 1 s at the centre, slides off to the right in 1 s and
+// (one of assets::decor::kFrames) that waits 1 s at the centre, slides off to the right in 1 s and
 // removes itself.
 //
 // While the frame exists it is the screen's overlay (tag kPhotoFrameTag): the screen ignores
@@ -31,7 +31,6 @@ class Node;
 constexpr const char* kPhotoFile = "Image_Save.png";
 constexpr int kPhotoFrameTag = kConfirmPopupTag; // one overlay tag: popups and the frame alike
 constexpr int kPhotoFrameZ = 150;
-constexpr int kPhotoFrames = 3; // "Frame_1.png" to "Frame_3.png", all of one size
 
 // writableDirectory() + kPhotoFile.
 std::string photoPath();

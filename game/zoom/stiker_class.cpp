@@ -2,6 +2,7 @@
 
 #include "engine/action.h"
 #include "engine/sprite.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/globals.h"
 #include "game/app/helpers.h"
 #include "game/app/layout.h"
@@ -17,9 +18,7 @@ namespace {
 
 constexpr Vec2 kStartPoint{380, 665};
 constexpr Vec2 kPanelPoint{670, 630}; // the panel stays here whatever the sticker does
-constexpr const char* kPanelPicture = "Item_panel.png";
-constexpr const char* kPinnedPicture = "Item_panel_lock_0.png";
-constexpr const char* kUnpinnedPicture = "Item_panel_lock_1.png";
+namespace editor = assets::editor;
 
 // Entries 0-6: picture and height above the panel's centre.
 struct EntryLook {
@@ -28,13 +27,13 @@ struct EntryLook {
 };
 // The "rotat" picture names are part of the game's design and must stay as they are.
 constexpr std::array<EntryLook, 7> kEntryLooks{{
-    {kUnpinnedPicture, 190},
-    {"Item_panel_rotat_right.png", 130},
-    {"Item_panel_plus.png", 70},
-    {"Item_panel_button.png", 0},
-    {"Item_panel_minus.png", -70},
-    {"Item_panel_rotat_left.png", -130},
-    {"Item_panel_delete.png", -190},
+    {editor::kStickerUnpinned, 190},
+    {editor::kStickerRotateRight, 130},
+    {editor::kStickerGrow, 70},
+    {editor::kStickerThumbnail, 0},
+    {editor::kStickerShrink, -70},
+    {editor::kStickerRotateLeft, -130},
+    {editor::kStickerDelete, -190},
 }};
 constexpr int kThumbnailZ = 1;
 constexpr float kThumbnailScale = 0.2f, kThumbnailPulseScale = 0.3f, kPulseStepSeconds = 0.05f;
@@ -51,7 +50,7 @@ template <class Fn> void forEachStiker(ZoomView* editor, Fn fn) {
 void StikerClass::createStiker(const std::string& name) {
     stikerSprite = addSprite(this, name, kStartPoint, 0);
     stikerName = name;
-    stikerPanel = addSprite(this, kPanelPicture, kPanelPoint, 0);
+    stikerPanel = addSprite(this, editor::kStickerPanel, kPanelPoint, 0);
     const engine::Size p = stikerPanel->contentSize();
     const Vec2 centre{p.width / 2, p.height / 2};
     for (const EntryLook& e : kEntryLooks)
@@ -70,7 +69,7 @@ void StikerClass::createStiker(const std::string& name, Vec2 position, Vec2 scal
     stikerSprite->setRotation(rotation);
     if (lock) {
         panelButtons[kPin]->setTag(kPinnedTag);
-        panelButtons[kPin]->setTexture(kPinnedPicture);
+        panelButtons[kPin]->setTexture(editor::kStickerPinned);
     }
 }
 
@@ -184,7 +183,7 @@ void StikerClass::togglePin() {
     Sprite* pin = panelButtons[kPin];
     const bool pinned = pin->tag() == kPinnedTag;
     pin->setTag(pinned ? kUnpinnedTag : kPinnedTag);
-    pin->setTexture(pinned ? kUnpinnedPicture : kPinnedPicture);
+    pin->setTexture(pinned ? editor::kStickerUnpinned : editor::kStickerPinned);
 }
 
 // A step past a limit lands on it.

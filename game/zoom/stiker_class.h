@@ -14,7 +14,7 @@
 // Use (the caller adds the sticker first, so it can reach the other stickers):
 //     StikerClass* s = StikerClass::create();
 //     editor->addChild(s, ZoomView::kStikerZ, editor->nextStikerTag++);
-//     s->createStiker("UseItem_4_1.png");
+//     s->createStiker(engine::format(assets::editor::kItemPictures.format, 4, 1));
 #pragma once
 
 #include "engine/math.h"

@@ -7,6 +7,7 @@
 #include "engine/render_target.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/globals.h"
 #include "game/app/helpers.h"
 #include "game/app/layout.h"
@@ -19,6 +20,7 @@
 
 using engine::Sprite;
 using engine::Vec2;
+namespace editor = assets::editor;
 
 namespace {
 
@@ -53,19 +55,21 @@ void ZoomView::build() {
     addChild(settingPanel, kSettingPanelZ);
     settingPanel->createSettingPanel(SettingPanel::TopRightRow, true, true);
 
-    background = createSprite(this, "ZV_background.png", centre, kBackgroundZ, 1, 1);
-    pillow = createSprite(this, "ZV_pillow.png", centre, kBackgroundZ, 1, 1);
-    finger = createSprite(this, "ZV_Finger.png", {d.width / 2, kFingerY}, kBackgroundZ, 1, 1);
+    background = createSprite(this, editor::kBackground, centre, kBackgroundZ, 1, 1);
+    pillow = createSprite(this, editor::kPillow, centre, kBackgroundZ, 1, 1);
+    finger = createSprite(this, editor::kFinger, {d.width / 2, kFingerY}, kBackgroundZ, 1, 1);
 
     colours = kColourTable;
     brushColourIndex = fineBrushColourIndex = 0;
 
     // Placeholders until setNailView gives the nail its shape.
-    nailBase = createSprite(this, "ZV_Nails_2_1.png", kNailPoint, kBackgroundZ, 1, 1);
+    nailBase = createSprite(this, fileName(editor::kNails, 2), kNailPoint, kBackgroundZ, 1, 1);
     nailBase->setAnchorPoint(kNailAnchor);
-    nailTop = createSprite(this, "ZV_Nails_1_2.png", kNailPoint, kNailTopZ, 1, 1);
+    nailTop = createSprite(this, fileName(editor::kNailGlosses, 1), kNailPoint, kNailTopZ, 1, 1);
     nailTop->setAnchorPoint(kNailAnchor);
-    patternSprite = createSprite(this, "UseItem_3_1.png", kNailPoint, kPatternZ, 1, 1);
+    patternSprite =
+        createSprite(this, engine::format(editor::kItemPictures.format, kPattern + 1, 1),
+                     kNailPoint, kPatternZ, 1, 1);
     patternSprite->setAnchorPoint(kNailAnchor);
     patternSprite->setOpacity(0);
 
@@ -80,10 +84,10 @@ void ZoomView::build() {
     createSubPanel();
 
     legButton =
-        createSprite(this, "btnLeg.png", {kLegButtonX, d.height - kLegButtonBelowTop + shiftY},
-                     kCornerButtonZ, 1, 1);
+        createSprite(this, editor::kCloseEditor,
+                     {kLegButtonX, d.height - kLegButtonBelowTop + shiftY}, kCornerButtonZ, 1, 1);
     applyAllButton =
-        createSprite(this, "btnApplyAll.png", {kLegButtonX, d.height - kApplyAllBelowTop + shiftY},
+        createSprite(this, editor::kApplyAll, {kLegButtonX, d.height - kApplyAllBelowTop + shiftY},
                      kCornerButtonZ, 1, 1);
 
     currentCategory = kNoCategory;
@@ -110,8 +114,8 @@ void ZoomView::setNailView(int index, int shape) {
         stored.clear();
         restoreStikers(std::move(records));
     }
-    nailBase->setTexture(engine::format("ZV_Nails_%d_1.png", shape));
-    nailTop->setTexture(engine::format("ZV_Nails_%d_2.png", shape));
+    nailBase->setTexture(fileName(editor::kNails, shape));
+    nailTop->setTexture(fileName(editor::kNailGlosses, shape));
     setMask();
 }
 
@@ -140,7 +144,8 @@ void ZoomView::restorePaint() {
 void ZoomView::restorePattern(int index) {
     if (index < 0 || index >= kItems) return;
     patternSprite->setOpacity(255);
-    patternSprite->setTexture(engine::format("UseItem_3_%d.png", index + 1));
+    patternSprite->setTexture(
+        engine::format(editor::kItemPictures.format, kPattern + 1, index + 1));
     itemButtons[kPattern][size_t(index)]->setColor(MainView::kChosenTint);
 }
 

@@ -27,6 +27,7 @@
 #include "engine/ref.h"
 #include "engine/sprite.h"  // brushDab is held, not only pointed to
 #include "engine/texture.h" // brushTint too
+#include "game/app/asset_catalog.h"
 #include "game/app/screen.h"
 #include "game/overlays/all_nail_confirm_popup.h"
 #include "game/overlays/confirm_popup.h"
@@ -52,9 +53,9 @@ public:
                                           .guardSeconds = 10.0f,
                                           .overlayTag = kConfirmPopupTag};
 
-    static constexpr int kCategories = 6;
-    static constexpr int kItems = 20;     // in every category
-    static constexpr int kItemPages = 5;  // of four items each
+    static constexpr int kCategories = assets::editor::kItemPictures.countA;
+    static constexpr int kItems = assets::editor::kItemPictures.countB; // in every category
+    static constexpr int kItemPages = 5;                                // of four items each
     static constexpr int kItemLists = 10; // only the first kCategories are used
     static constexpr int kNoCategory = 10;
     static constexpr int kFirstStikerTag = 1000;
@@ -66,6 +67,7 @@ public:
 
     // The categories in panel order.
     enum Category : int { kBrush, kFineBrush, kPattern, kStikers1, kStikers2, kStikers3 };
+    static_assert(kPattern + 1 == assets::editor::kPatternCategory, "the patterns' pictures");
 
     // One sticker, as taken from and given back to the decoration view's records. The name is
     // part of the game's design and must stay as it is.
@@ -147,7 +149,7 @@ public:
     SettingPanel* settingPanel = nullptr;
     // The one brush dab, moved and drawn for every point of a stroke; never in the scene.
     engine::Ptr<engine::Sprite> brushDab;
-    // "brush.png", loaded on the first stroke, and a copy with brushTintColour baked in.
+    // assets::spa::kBrush, loaded on the first stroke, and a copy with brushTintColour baked in.
     engine::Ptr<engine::Texture> brushPicture;
     engine::Ptr<engine::Texture> brushTint;
     engine::Color3 brushTintColour;

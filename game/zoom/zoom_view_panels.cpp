@@ -5,6 +5,7 @@
 #include "engine/action.h"
 #include "engine/log.h"
 #include "engine/sprite.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/helpers.h"
 #include "game/app/layout.h"
 #include "game/decoration/main_view.h"
@@ -12,6 +13,7 @@
 
 using engine::Sprite;
 using engine::Vec2;
+namespace editor = assets::editor;
 
 namespace {
 
@@ -41,12 +43,12 @@ struct ItemIcon {
     int z;
 };
 constexpr std::array<ItemIcon, ZoomView::kCategories> kItemIcons{{
-    {"UseItem_%d_%d.png", 1.0f, 1},
-    {"UseItem_%d_%d.png", 1.0f, 1},
-    {"ThumbItem_%d_%d.png", 1.0f, 0},
-    {"UseItem_%d_%d.png", 0.35f, 1},
-    {"UseItem_%d_%d.png", 0.35f, 1},
-    {"UseItem_%d_%d.png", 0.4f, 1},
+    {editor::kItemPictures.format, 1.0f, 1},
+    {editor::kItemPictures.format, 1.0f, 1},
+    {editor::kPatternThumbs, 1.0f, 0},
+    {editor::kItemPictures.format, 0.35f, 1},
+    {editor::kItemPictures.format, 0.35f, 1},
+    {editor::kItemPictures.format, 0.4f, 1},
 }};
 
 bool isEnabled(const Sprite* arrow) {
@@ -82,20 +84,22 @@ engine::Action* showLater() {
 
 void ZoomView::createMainPanel() {
     const engine::Size d = designSize();
-    mainPanel = addSprite(this, "ZV_panel_1.png", {d.width / 2, -shiftY}, kPanelZ);
+    mainPanel = addSprite(this, assets::decor::kPanelStrip, {d.width / 2, -shiftY}, kPanelZ);
     mainPanel->setAnchorPoint({0.5f, 0});
     const float w = mainPanel->contentSize().width;
 
-    mainPrevArrow = addSprite(mainPanel, "ZV_NextPrev1.png", {kArrowInset, kButtonY}, kArrowZ);
+    mainPrevArrow =
+        addSprite(mainPanel, assets::decor::kArrowBig, {kArrowInset, kButtonY}, kArrowZ);
     mainPrevArrow->setOpacity(kDisabled);
-    mainNextArrow = addSprite(mainPanel, "ZV_NextPrev1.png", {w - kArrowInset, kButtonY}, kArrowZ);
+    mainNextArrow =
+        addSprite(mainPanel, assets::decor::kArrowBig, {w - kArrowInset, kButtonY}, kArrowZ);
     mainNextArrow->setFlippedX(true);
     mainNextArrow->setOpacity(kEnabled);
 
     for (int i = 0; i < kCategories; ++i) {
-        Sprite* button = addSprite(mainPanel, "ZV_button_2.png",
+        Sprite* button = addSprite(mainPanel, editor::kPanelButton,
                                    {kFirstSlotX + kSlotStep * float(i), kButtonY}, kButtonZ);
-        addCentred(button, engine::format("ZV_MainPanel_%d.png", i + 1), 0);
+        addCentred(button, engine::format(editor::kCategoryIcons, i + 1), 0);
         categoryButtons.pushBack(button);
     }
     // Page 1 shows buttons 0-3; 4 and 5 wait, hidden, in the slots of 2 and 3.
@@ -108,25 +112,25 @@ void ZoomView::createMainPanel() {
 void ZoomView::createSubPanel() {
     const engine::Size strip = mainPanel->contentSize();
     for (int c = 0; c < kCategories; ++c) {
-        Sprite* panel = addSprite(mainPanel, "ZV_panel_2.png",
+        Sprite* panel = addSprite(mainPanel, assets::decor::kItemPanel,
                                   {strip.width / 2, strip.height - kSubPanelDrop}, kSubPanelZ);
         panel->setAnchorPoint({0.5f, 0});
         subPanels.pushBack(panel);
         const engine::Size s = panel->contentSize();
 
         Sprite* prev =
-            addSprite(panel, "ZV_NextPrev2.png", {kSubArrowInset, s.height / 2}, kArrowZ);
+            addSprite(panel, assets::decor::kArrowSmall, {kSubArrowInset, s.height / 2}, kArrowZ);
         prev->setOpacity(kDisabled);
         subPrevArrows.pushBack(prev);
-        Sprite* next =
-            addSprite(panel, "ZV_NextPrev2.png", {s.width - kSubArrowInset, s.height / 2}, kArrowZ);
+        Sprite* next = addSprite(panel, assets::decor::kArrowSmall,
+                                 {s.width - kSubArrowInset, s.height / 2}, kArrowZ);
         next->setFlippedX(true);
         subNextArrows.pushBack(next);
 
         const ItemIcon& look = kItemIcons[size_t(c)];
         for (int j = 0; j < kItems; ++j) {
             Sprite* item =
-                addSprite(panel, "ZV_button_2.png",
+                addSprite(panel, editor::kPanelButton,
                           {kFirstItemX + kSlotStep * float(j % kSlots), s.height / 2}, kButtonZ);
             Sprite* icon = addCentred(item, engine::format(look.file, c + 1, j + 1), look.z);
             icon->setScale(look.scale);
@@ -278,7 +282,7 @@ void ZoomView::subPanelAction(int j) {
     case kPattern:
         storePatternIndex(j);
         patternSprite->setOpacity(255);
-        patternSprite->setTexture(engine::format("UseItem_3_%d.png", n));
+        patternSprite->setTexture(engine::format(editor::kItemPictures.format, kPattern + 1, n));
         break;
     case kStikers1:
     case kStikers2:
@@ -288,7 +292,7 @@ void ZoomView::subPanelAction(int j) {
         StikerClass* stiker = StikerClass::create();
         addChild(stiker, kStikerZ, nextStikerTag);
         ++nextStikerTag;
-        stiker->createStiker(engine::format("UseItem_%d_%d.png", currentCategory + 1, n));
+        stiker->createStiker(engine::format(editor::kItemPictures.format, currentCategory + 1, n));
         break;
     }
     default:

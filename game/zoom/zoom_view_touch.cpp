@@ -6,6 +6,7 @@
 #include "engine/render_target.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
+#include "game/app/asset_catalog.h"
 #include "game/app/globals.h"
 #include "game/app/helpers.h"
 #include "game/decoration/main_view.h"
@@ -17,7 +18,6 @@ using engine::Sprite;
 using engine::Vec2;
 
 namespace {
-constexpr const char* kBrushPicture = "brush.png";
 constexpr float kDabSpacing = 1;   // points between dabs
 constexpr float kMinPaintMove = 1; // a move of this or less paints nothing
 } // namespace
@@ -75,7 +75,8 @@ void ZoomView::paintStroke(Vec2 from, Vec2 to) {
 // renderer then blends each without modulating it first.
 void ZoomView::tintBrush(engine::Color3 colour) {
     if (brushTint && brushTintColour == colour) return;
-    if (!brushPicture) brushPicture = engine::TextureCache::instance().addImage(kBrushPicture);
+    if (!brushPicture)
+        brushPicture = engine::TextureCache::instance().addImage(assets::spa::kBrush);
     const engine::Texture* picture = brushPicture.get();
     std::vector<uint8_t> texels(picture->data(), picture->data() + picture->byteSize());
     const uint8_t channel[3] = {colour.r, colour.g, colour.b};

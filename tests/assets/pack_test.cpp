@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,12 +51,12 @@ std::vector<std::string> catalogueNames() {
                             decor::kOverlays, decor::kNailArts, decor::kDecorations, decor::kFrames,
                             editor::kNails, editor::kNailGlosses})
         for (int a = 1; a <= f.count; ++a) names.push_back(formatName(f.format, a));
-    for (const Family2& f : {spa::kNailLayers, editor::kItems})
+    for (const Family2& f : {spa::kNailLayers, editor::kItemPictures})
         for (int a = 1; a <= f.countA; ++a)
             for (int b = 1; b <= f.countB; ++b) names.push_back(formatName(f.format, a, b));
-    for (int c = 1; c <= editor::kItems.countA; ++c)
+    for (int c = 1; c <= editor::kItemPictures.countA; ++c)
         names.push_back(formatName(editor::kCategoryIcons, c));
-    for (int j = 1; j <= editor::kItems.countB; ++j)
+    for (int j = 1; j <= editor::kItemPictures.countB; ++j)
         names.push_back(formatName(editor::kPatternThumbs, editor::kPatternCategory, j));
     for (const decor::Category& c : decor::kCategories) {
         names.push_back(formatName(decor::kCategoryThumb, c.k));
@@ -70,6 +71,16 @@ TEST(AssetPack, HoldsEveryNameTheGameLoadsAndEveryTableEntry) {
     for (const Asset& a : assetTable())
         EXPECT_TRUE(fs::is_regular_file(kPack + "/" + a.name)) << a.name;
     EXPECT_GT(fs::file_size(kPack + "/" + assets::fonts::kFontLicence), 1000u);
+}
+
+TEST(AssetPack, TheGeneratorDrawsEachCatalogueNameOnce) {
+    std::vector<std::string> drawn, listed = catalogueNames();
+    for (const Asset& a : assetTable()) drawn.push_back(a.name);
+    std::sort(drawn.begin(), drawn.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end())
+        << "a name is in the catalogue twice";
+    EXPECT_EQ(drawn, listed);
 }
 
 TEST(AssetPack, PicturesDecodeAtTheirGeometrySize) {
@@ -168,7 +179,7 @@ TEST(AssetPack, GeneratorRunsGiveTheSameBytes) {
                                  formatName(decor::kBackgrounds.format, 4),
                                  sounds::kSparkle,
                                  particles::kBigBurst,
-                                 formatName(editor::kItems.format, 5, 7),
+                                 formatName(editor::kItemPictures.format, 5, 7),
                                  spa::kHand};
     std::string cmd = std::string("\"") + NAILSPA_ASSETGEN + "\" --out \"" + dir.string() +
                       "\" --font \"" + NAILSPA_ASSET_FONT + "\" --font-licence \"" +

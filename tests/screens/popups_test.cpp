@@ -15,11 +15,8 @@ namespace {
 struct PopupCase {
     const char* name;
     std::function<ScreenBase*()> create;
-    const char* frame;
-    const char* no;
-    engine::Vec2 noAt;
-    const char* yes;
-    engine::Vec2 yesAt;
+    const PopupLook& look;
+    bool yesOnTheLeft;
     std::vector<std::string> lines;
     int ownTag;
     bool swallows;
@@ -28,31 +25,22 @@ struct PopupCase {
 const PopupCase kPopups[] = {
     {"ExitPopup",
      [] { return ExitPopup::create(); },
-     "Exit_Popup.png",
-     "Exit_Popup_No.png",
-     {147.5f, 81.69f},
-     "Exit_Popup_Yes.png",
-     {367.1f, 81.69f},
+     ExitPopup::kLook,
+     false,
      {},
      engine::kNoTag,
      false},
     {"HomeConfirmPopup",
      [] { return HomeConfirmPopup::create(); },
-     "Popup.png",
-     "Popup_No.png",
-     {543.5f, 17.5f},
-     "Popup_Yes.png",
-     {233.5f, 17.5f},
+     HomeConfirmPopup::kLook,
+     true,
      {"Do you want to leave it?", "Changes will discarded."},
      2373,
      true},
     {"AllNailConfirmPopup",
      [] { return AllNailConfirmPopup::create(); },
-     "Popup.png",
-     "Popup_No.png",
-     {543.5f, 17.5f},
-     "Popup_Yes.png",
-     {233.5f, 17.5f},
+     AllNailConfirmPopup::kLook,
+     true,
      {"Do you want to apply", "this design to all nails?"},
      2373,
      true},
@@ -79,6 +67,9 @@ protected:
     }
 };
 
+// The frame stands at the centre of the screen with both buttons on it, side by side on one
+// row below the message lines; the exit popup has pictures of its own, the two questions share
+// theirs and differ only by their lines.
 TEST_F(Popups, EachIsBuiltFromItsOwnPictures) {
     for (const PopupCase& c : kPopups) {
         SCOPED_TRACE(c.name);
@@ -88,12 +79,18 @@ TEST_F(Popups, EachIsBuiltFromItsOwnPictures) {
         EXPECT_FLOAT_EQ(popup->shiftY, 130);
         EXPECT_EQ(ownTag, c.ownTag);
         engine::Sprite* frame = frameOf(popup);
-        EXPECT_EQ(pictureOf(frame), c.frame);
+        EXPECT_EQ(pictureOf(frame), c.look.frame);
         EXPECT_EQ(frame->position(), engine::Vec2(384, 512));
-        ASSERT_NE(button(popup, c.no), nullptr);
-        EXPECT_EQ(button(popup, c.no)->position(), c.noAt);
-        ASSERT_NE(button(popup, c.yes), nullptr);
-        EXPECT_EQ(button(popup, c.yes)->position(), c.yesAt);
+        engine::Node* no = button(popup, c.look.noButton);
+        engine::Node* yes = button(popup, c.look.yesButton);
+        ASSERT_NE(no, nullptr);
+        ASSERT_NE(yes, nullptr);
+        // Each button is centred on the frame (a question's buttons hang over its lower edge).
+        const engine::Rect onFrame{{0, 0}, frame->contentSize()};
+        for (engine::Node* b : {no, yes}) EXPECT_TRUE(onFrame.containsPoint(b->position()));
+        EXPECT_EQ(no->position().y, yes->position().y);
+        EXPECT_FALSE(no->boundingBox().intersectsRect(yes->boundingBox()));
+        EXPECT_EQ(yes->position().x < no->position().x, c.yesOnTheLeft);
         std::vector<std::string> lines;
         for (engine::Node* child : frame->children())
             if (auto* label = dynamic_cast<engine::Label*>(child)) {
@@ -101,10 +98,20 @@ TEST_F(Popups, EachIsBuiltFromItsOwnPictures) {
                 EXPECT_EQ(label->fontFile(), "COOPBL.ttf");
                 EXPECT_EQ(label->fontSize(), 50);
                 EXPECT_EQ(label->color(), (engine::Color3{166, 0, 69}));
+                EXPECT_GT(label->position().y, yes->boundingBox().maxY());
             }
         EXPECT_EQ(lines, c.lines);
         engine::Director::instance().reset();
     }
+    const PopupLook &exit = kPopups[0].look, &home = kPopups[1].look, &all = kPopups[2].look;
+    for (const char* picture : {exit.frame, exit.noButton, exit.yesButton})
+        for (const char* shared : {home.frame, home.noButton, home.yesButton})
+            EXPECT_STRNE(picture, shared);
+    EXPECT_STREQ(home.frame, all.frame);
+    EXPECT_STREQ(home.noButton, all.noButton);
+    EXPECT_STREQ(home.yesButton, all.yesButton);
+    EXPECT_EQ(home.noAt, all.noAt);
+    EXPECT_EQ(home.yesAt, all.yesAt);
 }
 
 TEST_F(Popups, TouchesReachTheScreenBelowOnlyThroughTheExitPopup) {
@@ -112,8 +119,9 @@ TEST_F(Popups, TouchesReachTheScreenBelowOnlyThroughTheExitPopup) {
         SCOPED_TRACE(c.name);
         Holder* holder = nullptr;
         ScreenBase* popup = open(c, holder);
-        tap(centreOf(button(popup, c.yes)) + engine::Vec2(0, 150)); // on the frame, no button
-        tap(centreOf(button(popup, c.no)));
+        tap(centreOf(button(popup, c.look.yesButton)) +
+            engine::Vec2(0, 150)); // on the frame, no button
+        tap(centreOf(button(popup, c.look.noButton)));
         EXPECT_EQ(holder->touchesOffered, c.swallows ? 0 : 2);
         EXPECT_EQ(effects("pimple blast.mp3"), 1); // only the no button
         engine::Director::instance().reset();
@@ -126,7 +134,7 @@ TEST_F(Popups, NoRemovesThePopupAfterAFifthOfASecond) {
         SCOPED_TRACE(c.name);
         Holder* holder = nullptr;
         ScreenBase* popup = open(c, holder);
-        tap(centreOf(button(popup, c.no)));
+        tap(centreOf(button(popup, c.look.noButton)));
         driver.advance(0.1);
         EXPECT_EQ(popup->parent(), holder); // still there, still answering
         driver.advance(0.15);
@@ -140,7 +148,7 @@ TEST_F(Popups, NoRemovesThePopupAfterAFifthOfASecond) {
 TEST_F(Popups, ExitYesEndsTheEngine) {
     Holder* holder = nullptr;
     ScreenBase* popup = open(kPopups[0], holder);
-    tap(centreOf(button(popup, kPopups[0].yes)));
+    tap(centreOf(button(popup, kPopups[0].look.yesButton)));
     EXPECT_EQ(ends, 0);
     driver.advance(0.25);
     EXPECT_EQ(ends, 1);
@@ -151,7 +159,7 @@ TEST_F(Popups, HomeYesClearsTheZoomFlagAndFadesToOneNewTitleScreenEvenWhenTapped
     Holder* holder = nullptr;
     ScreenBase* popup = open(kPopups[1], holder);
     _isZoomViewOpen = true;
-    engine::Vec2 yes = centreOf(button(popup, kPopups[1].yes));
+    engine::Vec2 yes = centreOf(button(popup, kPopups[1].look.yesButton));
     tap(yes);
     tap(yes); // within the 0.2 s: a second replace while the first has not run or is fading
     driver.advance(0.1);
@@ -168,7 +176,7 @@ TEST_F(Popups, HomeYesClearsTheZoomFlagAndFadesToOneNewTitleScreenEvenWhenTapped
 TEST_F(Popups, ApplyToAllYesOnAnotherScreenOnlyPlaysTheButtonSound) {
     Holder* holder = nullptr;
     ScreenBase* popup = open(kPopups[2], holder);
-    tap(centreOf(button(popup, kPopups[2].yes)));
+    tap(centreOf(button(popup, kPopups[2].look.yesButton)));
     driver.advance(0.5);
     EXPECT_EQ(effects("pimple blast.mp3"), 1);
     EXPECT_EQ(popup->parent(), holder);

@@ -263,6 +263,14 @@ test('the page plays by touch from the title into the spa', async () => {
   await touch('touchEnd', []);
   console.log(`# spa with lather (soap moving): ${f.fps.toFixed(0)} fps, ` +
               `${f.work.toFixed(1)} ms of work a frame`);
+
+  // Two fingers at once are two touches of their own (ids 1 and 2; the mouse is 0).
+  await sleep(BACK_PAUSE);
+  await touch('touchStart', [view(200, 300), view(560, 300)]);
+  const fingers = await page.evaluate(() => [...Module.nsWindow.fingers.values()].sort());
+  await touch('touchEnd', []);
+  assert.deepEqual(fingers, [1, 2], 'each finger its own touch id');
+  assert.equal(await page.evaluate(() => Module.nsWindow.fingers.size), 0, 'lifted fingers end');
 });
 
 test('the spa\'s next button leads to the decoration view, a nail to the zoom editor', async () => {

@@ -240,7 +240,7 @@ inline std::vector<Asset> assetTable() {
         png(formatName(editor::kNails.format, s), Art::EditorNail, kEditorNail, s);
         png(formatName(editor::kNailGlosses.format, s), Art::EditorNailGloss, kEditorNail, s);
     }
-    for (int c = 1; c <= editor::kItems.countA; ++c) {
+    for (int c = 1; c <= editor::kItemPictures.countA; ++c) {
         const Art art = c == 1   ? Art::Swatch
                         : c == 2 ? Art::FineSwatch
                         : c == 3 ? Art::Pattern
@@ -249,11 +249,11 @@ inline std::vector<Asset> assetTable() {
                           : c == 3 ? kEditorNail
                           : c == 6 ? kStickerCute
                                    : kSticker;
-        for (int j = 1; j <= editor::kItems.countB; ++j)
-            png(formatName(editor::kItems.format, c, j), art, size, c, j);
+        for (int j = 1; j <= editor::kItemPictures.countB; ++j)
+            png(formatName(editor::kItemPictures.format, c, j), art, size, c, j);
         png(formatName(editor::kCategoryIcons, c), Art::CategoryIcon, kCategoryIcon, c);
     }
-    for (int j = 1; j <= editor::kItems.countB; ++j)
+    for (int j = 1; j <= editor::kItemPictures.countB; ++j)
         png(formatName(editor::kPatternThumbs, editor::kPatternCategory, j), Art::PatternThumb,
             kPatternThumb, editor::kPatternCategory, j);
     png(editor::kPanelButton, Art::PanelButton, kPanelButton);

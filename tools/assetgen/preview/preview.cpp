@@ -6,6 +6,7 @@
 //
 // Mock-ups use the game's placements (design units, y up) and the 0.8 tall-screen squash, and
 // mark the decoration view's nail hit centres. A development tool: not part of the build.
+#include "game/app/asset_catalog.h"
 #include "tools/assetgen/asset_names.h"
 #include "tools/assetgen/encode.h"
 #include "tools/assetgen/raster.h"
@@ -160,65 +161,67 @@ Canvas squash(const Canvas& view) {
 }
 
 void settingsGear(Canvas& cv) {
-    drawSprite(cv, {"setting_Setting.png", {708, 1094}});
+    drawSprite(cv, {assets::settings::kGear, {708, 1094}});
 }
 
 void panels(Canvas& cv, bool editor) {
-    const Sprite strip{"ZV_panel_1.png", {384, -130}, {0.5f, 0}};
+    const Sprite strip{assets::decor::kPanelStrip, {384, -130}, {0.5f, 0}};
     const Vec o = lowerLeft(strip);
     const Vec ss = size(strip.name);
-    const Sprite item{"ZV_panel_2.png", {ss.x / 2, ss.y - 10}, {0.5f, 0}};
+    const Sprite item{assets::decor::kItemPanel, {ss.x / 2, ss.y - 10}, {0.5f, 0}};
     const Vec io = o + lowerLeft(item);
     const Vec is = size(item.name);
     drawSprite(cv, item, o);
-    drawSprite(cv, {"ZV_NextPrev2.png", {50, is.y / 2}, {0.5f, 0.5f}, 1, 1, 0, 0.6f}, io);
-    drawSprite(cv, {"ZV_NextPrev2.png", {is.x - 50, is.y / 2}, {0.5f, 0.5f}, 1, 1, 0, 1, true}, io);
+    drawSprite(cv, {assets::decor::kArrowSmall, {50, is.y / 2}, {0.5f, 0.5f}, 1, 1, 0, 0.6f}, io);
+    drawSprite(cv,
+               {assets::decor::kArrowSmall, {is.x - 50, is.y / 2}, {0.5f, 0.5f}, 1, 1, 0, 1, true},
+               io);
     for (int s = 0; s < 4; ++s) {
         const Vec at{155 + 150.0f * s, is.y / 2};
         if (editor) {
-            drawSprite(cv, {"ZV_button_2.png", at}, io);
-            drawSprite(cv, {formatName("UseItem_1_%d.png", s + 1), at}, io);
+            drawSprite(cv, {assets::editor::kPanelButton, at}, io);
+            drawSprite(cv, {formatName(assets::editor::kItemPictures.format, 1, s + 1), at}, io);
         } else {
-            drawSprite(cv, {formatName("MV_ThumbItem_4_%d.png", s + 1), at}, io);
+            drawSprite(cv, {formatName(assets::decor::kItemThumbs, 4, s + 1), at}, io);
         }
     }
     drawSprite(cv, strip);
-    drawSprite(cv, {"ZV_NextPrev1.png", {40, 62}, {0.5f, 0.5f}, 1, 1, 0, 0.6f}, o);
-    drawSprite(cv, {"ZV_NextPrev1.png", {ss.x - 40, 62}, {0.5f, 0.5f}, 1, 1, 0, 1, true}, o);
+    drawSprite(cv, {assets::decor::kArrowBig, {40, 62}, {0.5f, 0.5f}, 1, 1, 0, 0.6f}, o);
+    drawSprite(cv, {assets::decor::kArrowBig, {ss.x - 40, 62}, {0.5f, 0.5f}, 1, 1, 0, 1, true}, o);
     const int thumbs[4] = {1, 2, 3, 4};
     for (int i = 0; i < 4; ++i) {
         const Vec at{158 + 150.0f * i, 62};
         if (editor) {
-            drawSprite(cv, {"ZV_button_2.png", at}, o);
-            drawSprite(cv, {formatName("ZV_MainPanel_%d.png", i + 1), at}, o);
+            drawSprite(cv, {assets::editor::kPanelButton, at}, o);
+            drawSprite(cv, {formatName(assets::editor::kCategoryIcons, i + 1), at}, o);
         } else {
-            drawSprite(cv, {formatName("MV_MainThumb_%d.png", thumbs[i]), at}, o);
+            drawSprite(cv, {formatName(assets::decor::kCategoryThumb, thumbs[i]), at}, o);
         }
     }
 }
 
 void title(Canvas& cv) {
-    drawSprite(cv, {"MS_BG.png", {384, 512}});
-    drawSprite(cv, {"MS_leg.png", {384, 509}});
-    drawSprite(cv, {"MS_Title.png", {384, 980}, {0.5f, 0.5f}, 1, 1, -3});
-    drawSprite(cv, {"MS_playButton.png", {377, 527}, {0.5f, 0.5f}, 1, 1, 3});
+    drawSprite(cv, {assets::title::kBackground, {384, 512}});
+    drawSprite(cv, {assets::title::kHands, {384, 509}});
+    drawSprite(cv, {assets::title::kTitle, {384, 980}, {0.5f, 0.5f}, 1, 1, -3});
+    drawSprite(cv, {assets::title::kPlayButton, {377, 527}, {0.5f, 0.5f}, 1, 1, 3});
 }
 
 void spa(Canvas& cv) {
-    drawSprite(cv, {"HSpa_BG.png", {384, 512}});
-    drawSprite(cv, {"HSpa_BG_water.png", kSpaWaterPos});
+    drawSprite(cv, {assets::spa::kBackground, {384, 512}});
+    drawSprite(cv, {assets::spa::kWater, kSpaWaterPos});
     for (int h = 0; h < 2; ++h) {
         const Vec anchor = h ? Vec{kDesignW - kSpaHandAnchor.x, kSpaHandAnchor.y} : kSpaHandAnchor;
         const float sx = h ? -1.0f : 1.0f;
-        drawSprite(cv, {"HSpa_handShadow.png", anchor, {0.5f, 0.5f}, sx});
-        drawSprite(cv, {"HSpa_hand.png", anchor, {0.5f, 0.5f}, sx});
-        drawSprite(cv, {"HSpa_handDirt.png", anchor, {0.5f, 0.5f}, sx});
-        if (h == 1) drawSprite(cv, {"HSpa_Mask.png", anchor, {0.5f, 0.5f}, sx});
-        drawSprite(cv, {"HSpa_TubeCream.png", anchor + Vec{40 * sx, 70}});
+        drawSprite(cv, {assets::spa::kHandShadow, anchor, {0.5f, 0.5f}, sx});
+        drawSprite(cv, {assets::spa::kHand, anchor, {0.5f, 0.5f}, sx});
+        drawSprite(cv, {assets::spa::kHandDirt, anchor, {0.5f, 0.5f}, sx});
+        if (h == 1) drawSprite(cv, {assets::spa::kMask, anchor, {0.5f, 0.5f}, sx});
+        drawSprite(cv, {assets::spa::kCream, anchor + Vec{40 * sx, 70}});
         for (int f = 0; f < 5; ++f) {
             const Vec n = kSpaNailPoints[f];
             for (int k = 1; k <= 3; ++k)
-                drawSprite(cv, {formatName("HSpa_Nail_%d_%d.png", f + 1, k),
+                drawSprite(cv, {formatName(assets::spa::kNailLayers.format, f + 1, k),
                                 h ? Vec{kDesignW - n.x, n.y} : n,
                                 {0.5f, 0.5f},
                                 sx});
@@ -226,16 +229,16 @@ void spa(Canvas& cv) {
     }
     for (Vec b :
          {Vec{44.4f, 704.68f}, Vec{181.2f, 822.99f}, Vec{223.2f, 395.94f}, Vec{170.4f, 353.13f}})
-        drawSprite(cv, {"BubblePink.png", b});
-    drawSprite(cv, {"Drop.png", {600, 480}, {0.5f, 1}});
-    drawSprite(cv, {"RoundHint.png", {253.2f, 837.63f}});
-    drawSprite(cv, {"HandHint.png", {560, 430}, {0, 1}});
-    drawSprite(cv, {"bottom_panel.png", {384, -130}, {0.5f, 0}});
-    drawSprite(cv, {"HSpa_panelSoapDown.png", {528, 183 - 130}});
-    drawSprite(cv, {"HSpa_panelTube.png", {201, 182 - 130}});
-    drawSprite(cv, {"HSpa_panelSoapUp.png", {529, 201.5f - 130}});
-    drawSprite(cv, {"HSpa_useShower.png", {470, 640}});
-    drawSprite(cv, {"setting_Next.png", {708, 994}});
+        drawSprite(cv, {assets::spa::kBubble, b});
+    drawSprite(cv, {assets::spa::kDrop, {600, 480}, {0.5f, 1}});
+    drawSprite(cv, {assets::spa::kRoundHint, {253.2f, 837.63f}});
+    drawSprite(cv, {assets::spa::kHandHint, {560, 430}, {0, 1}});
+    drawSprite(cv, {assets::spa::kBottomPanel, {384, -130}, {0.5f, 0}});
+    drawSprite(cv, {assets::spa::kSoapDish, {528, 183 - 130}});
+    drawSprite(cv, {assets::spa::kPanelTube, {201, 182 - 130}});
+    drawSprite(cv, {assets::spa::kPanelSoap, {529, 201.5f - 130}});
+    drawSprite(cv, {assets::spa::kUseShower, {470, 640}});
+    drawSprite(cv, {assets::spa::kNextButton, {708, 994}});
     settingsGear(cv);
 }
 
@@ -259,11 +262,12 @@ void decorNails(Canvas& cv) {
 }
 
 void decor(Canvas& cv, int art) {
-    drawSprite(cv, {"MV_UseItem_1_1.jpg", {384, 512}});
-    drawSprite(cv, {"MV_Mat.png", kMatPos});
-    drawSprite(cv, {"MV_Leg.png", kDecorHandPos, {1, 0.7f}});
-    drawSprite(cv, {"MV_Leg.png", kDecorHandPos, {0, 0.7f}, 1, 1, 0, 1, true});
-    const std::string nails = art ? formatName("MV_UseItem_4_%d.png", art) : "Nail_1.png";
+    drawSprite(cv, {formatName(assets::decor::kBackgrounds.format, 1), {384, 512}});
+    drawSprite(cv, {assets::decor::kMat, kMatPos});
+    drawSprite(cv, {assets::decor::kHand, kDecorHandPos, {1, 0.7f}});
+    drawSprite(cv, {assets::decor::kHand, kDecorHandPos, {0, 0.7f}, 1, 1, 0, 1, true});
+    const std::string nails = art ? formatName(assets::decor::kNailArts.format, art)
+                                  : formatName(assets::decor::kNailSets.format, 1);
     drawSprite(cv, {nails, kDecorNailSetPos});
     drawSprite(cv, {nails,
                     {kDesignW - kDecorNailSetPos.x, kDecorNailSetPos.y},
@@ -274,8 +278,8 @@ void decor(Canvas& cv, int art) {
                     1,
                     true});
     if (!art) {
-        drawSprite(cv, {"NailUp_1.png", kDecorNailSetPos});
-        drawSprite(cv, {"NailUp_1.png",
+        drawSprite(cv, {formatName(assets::decor::kNailSetTops.format, 1), kDecorNailSetPos});
+        drawSprite(cv, {formatName(assets::decor::kNailSetTops.format, 1),
                         {kDesignW - kDecorNailSetPos.x, kDecorNailSetPos.y},
                         {0.5f, 0.5f},
                         1,
@@ -284,52 +288,61 @@ void decor(Canvas& cv, int art) {
                         1,
                         true});
     }
-    drawSprite(cv, {"MV_UseItem_3_1.png", kOverlay3Pos});
-    drawSprite(cv, {"MV_UseItem_6_1.png", kDecorationDrops[0]});
-    drawSprite(cv, {"MV_UseItem_6_2.png", kDecorationDrops[1]});
+    drawSprite(cv, {formatName(assets::decor::kOverlays.format, 1), kOverlay3Pos});
+    drawSprite(cv, {formatName(assets::decor::kDecorations.format, 1), kDecorationDrops[0]});
+    drawSprite(cv, {formatName(assets::decor::kDecorations.format, 2), kDecorationDrops[1]});
     panels(cv, false);
-    drawSprite(cv, {"btnTapHear.png", decorNailToView(2, {384, 612}), {0.695f, 0.047f}});
-    drawSprite(cv, {"AdPatiyu.png", {384, -130}, {0.5f, 1}});
+    drawSprite(cv, {assets::decor::kTapHint, decorNailToView(2, {384, 612}), {0.695f, 0.047f}});
+    drawSprite(cv, {assets::decor::kAdStrip, {384, -130}, {0.5f, 1}});
     settingsGear(cv);
     decorNails(cv);
 }
 
 void zoom(Canvas& cv) {
-    drawSprite(cv, {"ZV_background.png", {384, 512}});
-    drawSprite(cv, {"ZV_pillow.png", {384, 512}});
-    drawSprite(cv, {"ZV_Finger.png", kEditorFingerPos});
-    drawSprite(cv, {"ZV_Nails_2_1.png", kEditorNailAnchor, {0.5f, 0}});
-    drawSprite(cv, {"UseItem_3_5.png", kEditorNailAnchor, {0.5f, 0}}, {0, 0}, "ZV_Nails_2_1.png");
-    drawSprite(cv, {"ZV_Nails_2_2.png", kEditorNailAnchor, {0.5f, 0}});
-    drawSprite(cv, {"UseItem_4_1.png", kStickerPos});
-    const Sprite panel{"Item_panel.png", kStickerPanelPos};
+    drawSprite(cv, {assets::editor::kBackground, {384, 512}});
+    drawSprite(cv, {assets::editor::kPillow, {384, 512}});
+    drawSprite(cv, {assets::editor::kFinger, kEditorFingerPos});
+    drawSprite(cv, {formatName(assets::editor::kNails.format, 2), kEditorNailAnchor, {0.5f, 0}});
+    drawSprite(
+        cv, {formatName(assets::editor::kItemPictures.format, 3, 5), kEditorNailAnchor, {0.5f, 0}},
+        {0, 0}, formatName(assets::editor::kNails.format, 2));
+    drawSprite(cv,
+               {formatName(assets::editor::kNailGlosses.format, 2), kEditorNailAnchor, {0.5f, 0}});
+    drawSprite(cv, {formatName(assets::editor::kItemPictures.format, 4, 1), kStickerPos});
+    const Sprite panel{assets::editor::kStickerPanel, kStickerPanelPos};
     drawSprite(cv, panel);
     const Vec po = lowerLeft(panel), ps = size(panel.name);
     for (int e = 0; e < 7; ++e)
         drawSprite(cv, {kStickerEntryNames[e], {ps.x / 2, ps.y / 2 + kStickerPanelOffsets[e]}}, po);
-    drawSprite(cv, {"UseItem_4_1.png", {ps.x / 2, ps.y / 2}, {0.5f, 0.5f}, 0.2f, 0.2f}, po);
+    drawSprite(cv,
+               {formatName(assets::editor::kItemPictures.format, 4, 1),
+                {ps.x / 2, ps.y / 2},
+                {0.5f, 0.5f},
+                0.2f,
+                0.2f},
+               po);
     panels(cv, true);
-    drawSprite(cv, {"btnLeg.png", {80, 1024 - 230 + 130}});
-    drawSprite(cv, {"btnApplyAll.png", {80, 1024 - 80 + 130}});
+    drawSprite(cv, {assets::editor::kCloseEditor, {80, 1024 - 230 + 130}});
+    drawSprite(cv, {assets::editor::kApplyAll, {80, 1024 - 80 + 130}});
     settingsGear(cv);
 }
 
 void popup(Canvas& cv, bool exitPopup) {
     if (exitPopup) {
         title(cv);
-        const Sprite frame{"Exit_Popup.png", {384, 512}};
+        const Sprite frame{assets::popups::kExitFrame, {384, 512}};
         drawSprite(cv, frame);
-        drawSprite(cv, {"Exit_Popup_No.png", kExitPopupButtonPos[1]}, lowerLeft(frame));
-        drawSprite(cv, {"Exit_Popup_Yes.png", kExitPopupButtonPos[0]}, lowerLeft(frame));
+        drawSprite(cv, {assets::popups::kExitNo, kExitPopupButtonPos[1]}, lowerLeft(frame));
+        drawSprite(cv, {assets::popups::kExitYes, kExitPopupButtonPos[0]}, lowerLeft(frame));
         return;
     }
     decor(cv, 0);
     // the popup squashes itself once more about the centre: draw it into its own canvas
     Canvas layer = screen();
-    const Sprite frame{"Popup.png", {384, 512}};
+    const Sprite frame{assets::popups::kFrame, {384, 512}};
     drawSprite(layer, frame);
-    drawSprite(layer, {"Popup_Yes.png", kPopupButtonPos[0]}, lowerLeft(frame));
-    drawSprite(layer, {"Popup_No.png", kPopupButtonPos[1]}, lowerLeft(frame));
+    drawSprite(layer, {assets::popups::kYes, kPopupButtonPos[0]}, lowerLeft(frame));
+    drawSprite(layer, {assets::popups::kNo, kPopupButtonPos[1]}, lowerLeft(frame));
     TextStyle st;
     st.size = 50;
     st.fill = Color{166 / 255.0f, 0, 69 / 255.0f, 1};
