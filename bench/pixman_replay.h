@@ -18,7 +18,7 @@
 // One thread, like ours in the comparisons.
 #pragma once
 
-#if __has_include(<pixman.h>)
+#ifdef NAILSPA_HAVE_PIXMAN
 #include "engine/draw_list.h"
 
 #include <pixman.h>
@@ -27,8 +27,6 @@
 #include <map>
 #include <tuple>
 #include <vector>
-
-#define NAILSPA_HAVE_PIXMAN 1
 
 class PixmanReplay {
 public:
