@@ -3,7 +3,7 @@
 #include "engine/compositor.h"
 #include "engine/director.h"
 #include "engine/files.h"
-#include "engine/headless_driver.h"
+#include "engine/frame_driver.h"
 #include "engine/host.h"
 #include "engine/ref.h"
 #include "engine/sprite.h"
@@ -51,7 +51,7 @@ struct PhotoBench {
     const int threads = engine::renderThreads(); // restored afterwards
     const fs::path writable =
         fs::temp_directory_path() / ("nailspa_photo_bench_" + std::to_string(::getpid()));
-    engine::HeadlessDriver driver{{768, 1024}};
+    engine::FrameDriver driver{{768, 1024}};
     MainView* mv = nullptr;
 };
 

@@ -3,7 +3,7 @@
 #include "engine/compositor.h"
 #include "engine/director.h"
 #include "engine/files.h"
-#include "engine/headless_driver.h"
+#include "engine/frame_driver.h"
 #include "engine/input.h"
 #include "engine/ref.h"
 #include "engine/sprite.h"
@@ -54,7 +54,7 @@ struct SpaBench {
     }
 
     const int threads = engine::renderThreads(); // restored afterwards
-    engine::HeadlessDriver driver{{768, 1024}};
+    engine::FrameDriver driver{{768, 1024}};
     HandSpa* spa = nullptr;
 };
 

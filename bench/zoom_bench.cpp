@@ -4,7 +4,7 @@
 #include "engine/compositor.h"
 #include "engine/director.h"
 #include "engine/files.h"
-#include "engine/headless_driver.h"
+#include "engine/frame_driver.h"
 #include "engine/ref.h"
 #include "engine/texture.h"
 #include "game/app/globals.h"
@@ -71,7 +71,7 @@ struct ZoomBench {
     const int threads = engine::renderThreads(); // restored afterwards
     const fs::path writable =
         fs::temp_directory_path() / ("nailspa_zoom_bench_" + std::to_string(::getpid()));
-    engine::HeadlessDriver driver{{768, 1024}};
+    engine::FrameDriver driver{{768, 1024}};
     MainView* mv = nullptr;
     ZoomView* zv = nullptr;
 };

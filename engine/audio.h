@@ -52,7 +52,7 @@ public:
         StopAllEffects,
         EffectsVolume
     };
-    struct Event {
+    struct AudioEvent {
         Kind kind;
         std::string file; // as the caller named it (Music, Effect)
         bool loop = false;
@@ -65,7 +65,7 @@ public:
     // logged and refused as a real back end would; off by default (tests use stand-in files).
     void setDecodeCheck(bool on) { decodeCheck_ = on; }
 
-    const std::vector<Event>& events() const { return events_; }
+    const std::vector<AudioEvent>& events() const { return events_; }
     void clearEvents() { events_.clear(); }
     const std::string& currentMusic() const { return music_; } // "" when none
     bool musicLoops() const { return musicLoop_; }
@@ -92,7 +92,7 @@ private:
     bool decodes(const char* what, const std::string& name, const std::string& path) const;
 
     bool decodeCheck_ = false;
-    std::vector<Event> events_;
+    std::vector<AudioEvent> events_;
     std::string music_;
     bool musicLoop_ = false, musicPaused_ = false;
     float musicVolume_ = 1, effectsVolume_ = 1;

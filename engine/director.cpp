@@ -34,7 +34,7 @@ Director& Director::instance() {
     return d;
 }
 
-Size Director::designSize() const {
+Size Director::viewDesignSize() const {
     if (view_) {
         Size d = view_->designResolution();
         if (d.width > 0 && d.height > 0) return d;
@@ -43,13 +43,13 @@ Size Director::designSize() const {
 }
 
 Vec2 Director::viewToDesign(Vec2 v) const {
-    Size d = designSize();
+    Size d = viewDesignSize();
     float ww = window_.width > 0 ? window_.width : 1, wh = window_.height > 0 ? window_.height : 1;
     return {v.x * d.width / ww, d.height - v.y * d.height / wh};
 }
 
 Vec2 Director::designToView(Vec2 p) const {
-    Size d = designSize();
+    Size d = viewDesignSize();
     float dw = d.width > 0 ? d.width : 1, dh = d.height > 0 ? d.height : 1;
     return {p.x * window_.width / dw, (d.height - p.y) * window_.height / dh};
 }

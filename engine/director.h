@@ -111,7 +111,7 @@ public:
     void setWindowSize(Size pixels) { window_ = pixels; }
     Size windowSize() const { return window_; }
     // The view's design resolution, or the window size when there is no view or none was set.
-    Size designSize() const;
+    Size viewDesignSize() const;
     Vec2 viewToDesign(Vec2 viewPoint) const;
     Vec2 designToView(Vec2 designPoint) const;
 

@@ -29,18 +29,18 @@ void buildFrameList(Node* scene, float blackness, Size design, const Affine& vie
 void buildFrameList(DrawList& out) {
     Director& d = Director::instance();
     TransitionState t = d.transition();
-    buildFrameList(t.scene, t.blackness, d.designSize(), Affine::identity(), out);
+    buildFrameList(t.scene, t.blackness, d.viewDesignSize(), Affine::identity(), out);
 }
 
 void FrameComposer::compose() {
-    Size s = Director::instance().designSize();
+    Size s = Director::instance().viewDesignSize();
     compose(int(std::lround(s.width)), int(std::lround(s.height)));
 }
 
 void FrameComposer::compose(int width, int height) {
     Director& d = Director::instance();
     TransitionState t = d.transition();
-    compose(t.scene, t.blackness, d.designSize(), width, height);
+    compose(t.scene, t.blackness, d.viewDesignSize(), width, height);
 }
 
 void FrameComposer::compose(Node* scene, float blackness, Size design, int width, int height) {

@@ -145,8 +145,8 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewLocation)
         if (!ends || !tracked) return;
         viewLocation = active->touch->location_;
     }
-    Event event;
-    event.type_ = Event::Type::Touch;
+    InputEvent event;
+    event.type_ = InputEvent::Type::Touch;
 
     if (phase == TouchPhase::Began) {
         // A stale touch with the same id (its end was dropped) is forgotten silently.
@@ -189,8 +189,8 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewLocation)
 
 void EventDispatcher::dispatchKey(int keyCode, bool pressed) {
     if (!accepts()) return;
-    Event event;
-    event.type_ = Event::Type::Key;
+    InputEvent event;
+    event.type_ = InputEvent::Type::Key;
     for (auto& l : frontToBack<KeyListener>()) {
         if (!deliverable(l.get())) continue;
         auto fn = pressed ? l->onPressed : l->onReleased;

@@ -1,6 +1,6 @@
 // Input: touches and keys, one event dispatcher for the whole application.
 //
-// Platforms (or the headless driver) queue raw events with the director (Director::queueTouch,
+// Platforms (or the frame driver) queue raw events with the director (Director::queueTouch,
 // Director::queueKey); the director hands them to the dispatcher at the start of the next
 // frame. Whether the dispatcher is on is checked at that moment: an event delivered while it is
 // off (or while a fade transition runs) is dropped, never kept for later.
@@ -46,8 +46,10 @@ private:
     Vec2 location_, previous_, start_;
 };
 
-// Passed with every callback; the target is the node of the listener being called.
-class Event {
+// Passed with every touch and key callback; the target is the node of the listener being
+// called. (Not to be mixed up with platform::PlatformEvent, what a platform reports, nor with
+// RecordingAudio::AudioEvent, a call the recording audio back end remembers.)
+class InputEvent {
 public:
     enum class Type { Touch, Key };
     Type type() const { return type_; }
@@ -77,10 +79,10 @@ private:
 class TouchListener : public EventListener {
 public:
     static TouchListener* create();
-    std::function<bool(Touch*, Event*)> onBegan;
-    std::function<void(Touch*, Event*)> onMoved;
-    std::function<void(Touch*, Event*)> onEnded;
-    std::function<void(Touch*, Event*)> onCancelled;
+    std::function<bool(Touch*, InputEvent*)> onBegan;
+    std::function<void(Touch*, InputEvent*)> onMoved;
+    std::function<void(Touch*, InputEvent*)> onEnded;
+    std::function<void(Touch*, InputEvent*)> onCancelled;
     void setSwallowTouches(bool on) { swallow_ = on; }
     bool swallowsTouches() const { return swallow_; }
 
@@ -91,8 +93,8 @@ private:
 class KeyListener : public EventListener {
 public:
     static KeyListener* create();
-    std::function<void(int keyCode, Event*)> onPressed;
-    std::function<void(int keyCode, Event*)> onReleased;
+    std::function<void(int keyCode, InputEvent*)> onPressed;
+    std::function<void(int keyCode, InputEvent*)> onReleased;
 };
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };

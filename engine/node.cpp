@@ -251,7 +251,7 @@ Layer* Layer::create() {
 
 Layer::Layer() {
     anchor_ = {0.5f, 0.5f};
-    contentSize_ = Director::instance().designSize();
+    contentSize_ = Director::instance().viewDesignSize();
 }
 
 Affine Layer::nodeToParentTransform() const {

@@ -28,7 +28,7 @@ namespace engine {
 
 class Action;
 class DrawContext; // defined by the renderer
-class Event;
+class InputEvent;
 class Scene;
 namespace detail {
 struct NodeClock; // actions and timers of one node (scheduler.cpp)
@@ -203,7 +203,7 @@ public:
     Layer();
     Affine nodeToParentTransform() const override;
     // Key-released handler for screens; a key listener is bound to it by the screen itself.
-    virtual void onKeyReleased(int keyCode, Event* event) {
+    virtual void onKeyReleased(int keyCode, InputEvent* event) {
         (void)keyCode;
         (void)event;
     }

@@ -7,7 +7,7 @@
 //   p->run(tick): each frame tick() polls p->poll(sink), steps the director one frame, and
 //                 if (p->presents()) p->present(frame) (a frame of pixelWidth() x pixelHeight())
 //
-// Coordinates in events are view coordinates: window pixels, origin at the top left, y down.
+// Coordinates in platform events are view coordinates: window pixels, origin top left, y down.
 #pragma once
 
 #include <cstdint>
@@ -28,14 +28,14 @@ enum class EventKind {
     Quit,       // the user closed the window
 };
 
-struct Event {
+struct PlatformEvent {
     EventKind kind = EventKind::Quit;
     int touchId = 0; // mouse: 0; each touch-screen finger has an id of its own
     float x = 0, y = 0;
     int keyCode = 0;
 };
 
-using EventSink = std::function<void(const Event&)>;
+using EventSink = std::function<void(const PlatformEvent&)>;
 
 // A borrowed RGBA8 image, top row first, `stride` bytes per row.
 struct FrameView {

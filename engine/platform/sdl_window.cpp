@@ -113,7 +113,7 @@ private:
     }
 
     // Window coordinates to view coordinates, in case the window manager resized the window.
-    void toView(int x, int y, Event& ev) const {
+    void toView(int x, int y, PlatformEvent& ev) const {
         int w = width_, h = height_;
         SDL_GetWindowSize(window_, &w, &h);
         ev.x = w > 0 ? float(x) * float(width_) / float(w) : float(x);
@@ -134,7 +134,7 @@ private:
     }
 
     void translate(const SDL_Event& e, const EventSink& sink) {
-        Event ev;
+        PlatformEvent ev;
         switch (e.type) {
         case SDL_QUIT:
             ev.kind = EventKind::Quit;

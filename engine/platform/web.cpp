@@ -160,7 +160,7 @@ public:
             n = ns_canvas_take(raw, kEventsPerTake);
             for (int i = 0; i < n; ++i) {
                 const float* f = raw + i * kEventFields;
-                Event e;
+                PlatformEvent e;
                 e.kind = kEventKinds[int(f[0])];
                 e.touchId = int(f[1]);
                 e.x = f[2];

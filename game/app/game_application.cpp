@@ -33,7 +33,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     director.setDisplayStats(false);
     director.setProjection(engine::Projection::TwoD);
     director.setAnimationInterval(kFrameInterval);
-    engine::Size design = designSize();
+    engine::Size design = windowDesignSize();
     director.view()->setDesignResolution(design.width, design.height,
                                          engine::ResolutionPolicy::ExactFit);
     engine::settings().setFloat(kAdScaleRatioKey, 1.0f);

@@ -7,16 +7,16 @@ constexpr const char* kRegisterTimer = "setTouchRegister";
 constexpr const char* kEnableTimer = "EnableTouch";
 } // namespace
 
-bool ScreenBase::onTouchBegan(engine::Touch*, engine::Event*) {
+bool ScreenBase::onTouchBegan(engine::Touch*, engine::InputEvent*) {
     return false;
 }
-void ScreenBase::onTouchMoved(engine::Touch*, engine::Event*) {}
-void ScreenBase::onTouchEnded(engine::Touch*, engine::Event*) {}
-void ScreenBase::onTouchCancelled(engine::Touch* touch, engine::Event* event) {
+void ScreenBase::onTouchMoved(engine::Touch*, engine::InputEvent*) {}
+void ScreenBase::onTouchEnded(engine::Touch*, engine::InputEvent*) {}
+void ScreenBase::onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) {
     onTouchEnded(touch, event);
 }
 
-void ScreenBase::onKeyReleased(int keyCode, engine::Event*) {
+void ScreenBase::onKeyReleased(int keyCode, engine::InputEvent*) {
     if (config_.backKey == BackKey::Guarded || config_.backKey == BackKey::GuardedOverlayFirst)
         runBackKeyPattern(keyCode);
 }
@@ -63,20 +63,20 @@ void ScreenBase::setTouchRegister() {
     engine::EventDispatcher& dispatcher = engine::EventDispatcher::instance();
 
     engine::TouchListener* touches = engine::TouchListener::create();
-    touches->onBegan = [this](engine::Touch* t, engine::Event* e) {
+    touches->onBegan = [this](engine::Touch* t, engine::InputEvent* e) {
         convertTouch(t);
         return onTouchBegan(t, e);
     };
-    touches->onMoved = [this](engine::Touch* t, engine::Event* e) {
+    touches->onMoved = [this](engine::Touch* t, engine::InputEvent* e) {
         convertTouch(t);
         onTouchMoved(t, e);
     };
-    touches->onEnded = [this](engine::Touch* t, engine::Event* e) {
+    touches->onEnded = [this](engine::Touch* t, engine::InputEvent* e) {
         convertTouch(t);
         onTouchEnded(t, e);
         logTouchEnd();
     };
-    touches->onCancelled = [this](engine::Touch* t, engine::Event* e) {
+    touches->onCancelled = [this](engine::Touch* t, engine::InputEvent* e) {
         convertTouch(t);
         onTouchCancelled(t, e);
         logTouchEnd();
@@ -88,7 +88,9 @@ void ScreenBase::setTouchRegister() {
 
     if (config_.keyListener) {
         engine::KeyListener* keys = engine::KeyListener::create();
-        keys->onReleased = [this](int keyCode, engine::Event* e) { onKeyReleased(keyCode, e); };
+        keys->onReleased = [this](int keyCode, engine::InputEvent* e) {
+            onKeyReleased(keyCode, e);
+        };
         dispatcher.addListener(keys, this);
     }
 }

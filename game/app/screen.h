@@ -35,11 +35,11 @@
 //             .registerWhen = Register::After, .registerDelay = 2.0f,
 //             .backKey = BackKey::Guarded, .guardSeconds = 0.5f, .overlayTag = 333};
 //         void build() {            // called by init() after the layout rule
-//             engine::Size s = designSize();
+//             engine::Size s = windowDesignSize();
 //             background = createSprite(this, assets::title::kBackground,
 //                                       {s.width / 2, s.height / 2}, 0, 1, 1);
 //         }
-//         bool onTouchBegan(engine::Touch*, engine::Event*) override {
+//         bool onTouchBegan(engine::Touch*, engine::InputEvent*) override {
 //             if (!hitTest(playButton)) return false; // touchPoint is already converted
 //             TapButton();
 //             return true;
@@ -118,12 +118,12 @@ public:
     int endedTouchCount = 0;
 
     // The four touch handlers. Claim a touch by returning true from onTouchBegan.
-    virtual bool onTouchBegan(engine::Touch* touch, engine::Event* event);
-    virtual void onTouchMoved(engine::Touch* touch, engine::Event* event);
-    virtual void onTouchEnded(engine::Touch* touch, engine::Event* event);
-    virtual void onTouchCancelled(engine::Touch* touch, engine::Event* event);
+    virtual bool onTouchBegan(engine::Touch* touch, engine::InputEvent* event);
+    virtual void onTouchMoved(engine::Touch* touch, engine::InputEvent* event);
+    virtual void onTouchEnded(engine::Touch* touch, engine::InputEvent* event);
+    virtual void onTouchCancelled(engine::Touch* touch, engine::InputEvent* event);
     // Key released; the default follows the screen's BackKey rule.
-    virtual void onKeyReleased(int keyCode, engine::Event* event);
+    virtual void onKeyReleased(int keyCode, engine::InputEvent* event);
 
     // The back-key pattern's guard node (a picture that is always present) and action.
     virtual engine::Node* backKeyGuard() { return nullptr; }

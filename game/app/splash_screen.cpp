@@ -5,7 +5,7 @@
 #include "game/screens/main_screen.h"
 
 void SplashScreen::build() {
-    engine::Size design = designSize();
+    engine::Size design = windowDesignSize();
     createSprite(this, assets::splash::kPicture, {design.width / 2, design.height / 2}, 0, 1, 1);
     scheduleOnce([this](float) { Replace(); }, "Replace", kSplashSeconds);
 }

@@ -81,7 +81,7 @@ MainView::~MainView() = default;
 // --- creation --------------------------------------------------------------------------------
 
 void MainView::build() {
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     layoutScale = {scaleX(), scaleY()};
     engine::playBackgroundMusic(assets::sounds::kPlayMusic, true);
 
@@ -138,7 +138,7 @@ void MainView::build() {
 }
 
 void MainView::createNails() {
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     const std::string firstBackground = fileName(decor::kBackgrounds, 1);
     for (int i = 0; i < kNails; ++i) {
         const NailPlace& n = kNailPlaces[size_t(i)];
@@ -169,7 +169,7 @@ void MainView::createNails() {
 }
 
 void MainView::createHands() {
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     const Vec2 handPoint{d.width / 2, d.height / 2 + kHandRaise};
     leftHand = addSprite(this, decor::kHand, handPoint, kHandZ);
     leftHand->setAnchorPoint(kLeftHandAnchor);
@@ -193,7 +193,7 @@ void MainView::createHands() {
 }
 
 void MainView::startAdvertisementStrip() {
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     adStrip = addSprite(this, decor::kAdStrip, {d.width / 2, -shiftY}, kAdStripZ);
     adStrip->setAnchorPoint(kAdStripAnchor);
     adStrip->runAction(engine::Sequence::create(

@@ -115,10 +115,10 @@ public:
     void takeOffItem(int c, int j);
 
     // --- touches ----------------------------------------------------------------------------
-    bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
-    void onTouchMoved(engine::Touch* touch, engine::Event* event) override;
-    void onTouchEnded(engine::Touch* touch, engine::Event* event) override;
-    void onTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+    bool onTouchBegan(engine::Touch* touch, engine::InputEvent* event) override;
+    void onTouchMoved(engine::Touch* touch, engine::InputEvent* event) override;
+    void onTouchEnded(engine::Touch* touch, engine::InputEvent* event) override;
+    void onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) override;
     engine::Node* backKeyGuard() override;
     void onBackKey() override;
     // First nail (index order) whose hit rectangle holds `point` (view space), or -1.

@@ -44,7 +44,7 @@ engine::Action* fold() {
 } // namespace
 
 void MainView::createMainPanel() {
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     mainPanel = addSprite(this, decor::kPanelStrip, {d.width / 2, -shiftY}, kPanelZ);
     mainPanel->setAnchorPoint({0.5f, 0});
     const float w = mainPanel->contentSize().width;

@@ -42,7 +42,7 @@ void MainView::openZoomEditor(int nail) {
     editor->setNailView(editedNail, nailShape);
 }
 
-bool MainView::onTouchBegan(engine::Touch*, engine::Event*) {
+bool MainView::onTouchBegan(engine::Touch*, engine::InputEvent*) {
     if (_isZoomViewOpen || getChildByTag(kConfirmPopupTag)) return false;
 
     if (int nail = nailAt(touchPoint); nail >= 0) {
@@ -116,16 +116,16 @@ bool MainView::touchItems(int c) {
     return false;
 }
 
-void MainView::onTouchMoved(engine::Touch*, engine::Event*) {
+void MainView::onTouchMoved(engine::Touch*, engine::InputEvent*) {
     if (draggedDecoration) draggedDecoration->setPosition(touchPoint);
 }
 
 // The debug line follows from the screen pattern (uncounted: this view's lines all carry 0).
-void MainView::onTouchEnded(engine::Touch*, engine::Event*) {
+void MainView::onTouchEnded(engine::Touch*, engine::InputEvent*) {
     draggedDecoration = nullptr;
 }
 
-void MainView::onTouchCancelled(engine::Touch* touch, engine::Event* event) {
+void MainView::onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) {
     onTouchEnded(touch, event);
 }
 

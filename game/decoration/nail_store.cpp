@@ -111,7 +111,7 @@ engine::Sprite* footprintOf(const engine::Sprite& nail) {
 
 // A new transparent W x H target holding `draw`'s nodes, rendered.
 template <class Draw> engine::Ptr<engine::RenderTarget> renderDesign(Draw draw) {
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     engine::Ptr<engine::RenderTarget> target =
         engine::RenderTarget::create(int(d.width), int(d.height));
     target->begin();
@@ -214,7 +214,7 @@ void MainView::setIsZoomViewOpen() {
 void MainView::setChangeOnNail(bool allNails) {
     background->runAction(engine::Delay::create(kHandOverSeconds));
     if (editedNail >= 0 && editedNail < kNails) {
-        const engine::Size d = designSize();
+        const engine::Size d = windowDesignSize();
         for (int n = allNails ? 0 : editedNail; n <= (allNails ? kNails - 1 : editedNail); ++n) {
             const std::string paths[] = {nailBackPartPath(n), nailPatternPath(n),
                                          nailUpPartPath(n)};

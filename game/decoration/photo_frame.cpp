@@ -37,7 +37,7 @@ struct SceneScale {
 };
 
 engine::RenderTarget* createCaptureTarget() {
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     engine::RenderTarget* target = engine::RenderTarget::create(int(d.width), int(d.height));
     assert(target && "the design size is always positive");
     target->setPosition(kParkingPoint);
@@ -111,7 +111,7 @@ void tiltAndPickFrame(Sprite* frame) {
 }
 
 void flyOff(Sprite* frame) {
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     frame->setPosition(d.width / 2, d.height / 2);
     frame->runAction(engine::Sequence::create(
         {engine::Delay::create(kFrameWaitSeconds),

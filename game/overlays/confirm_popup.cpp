@@ -26,7 +26,7 @@ void addMessageLine(engine::Node* frame, const char* text, engine::Vec2 at) {
 } // namespace
 
 PopupParts buildPopup(engine::Node* popup, const PopupLook& look) {
-    engine::Size design = designSize();
+    engine::Size design = windowDesignSize();
     PopupParts parts;
     parts.popupFrame =
         createSprite(popup, look.frame, {design.width / 2, design.height / 2}, 0, 1, 1);

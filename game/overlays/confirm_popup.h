@@ -71,7 +71,7 @@ public:
     }
 
     // Every touch is claimed; a tap outside both buttons does nothing.
-    bool onTouchBegan(engine::Touch*, engine::Event*) override {
+    bool onTouchBegan(engine::Touch*, engine::InputEvent*) override {
         if (this->hitTestThroughParent(noButton)) answerNo();
         if (this->hitTestThroughParent(yesButton)) static_cast<X*>(this)->onYes();
         return true;

@@ -33,7 +33,7 @@ void SettingPanel::build() {
     shiftX = 0;
     shiftY = 0;
     if (isIphone5) {
-        engine::Size design = designSize();
+        engine::Size design = windowDesignSize();
         if (design.width > design.height)
             shiftX = kTallShiftY;
         else
@@ -49,7 +49,7 @@ void SettingPanel::build() {
 
 void SettingPanel::createSettingPanel(orientation o, bool withPhoto, bool withMore) {
     panelOrientation = o;
-    engine::Size design = designSize();
+    engine::Size design = windowDesignSize();
     float left = kCornerInset - shiftX;
     float right = design.width - kCornerInset - shiftX;
     float top = design.height - kCornerInset + shiftY;
@@ -115,7 +115,7 @@ void SettingPanel::guard(float seconds) {
     buttons[Gear]->runAction(engine::Delay::create(seconds));
 }
 
-bool SettingPanel::onTouchBegan(engine::Touch*, engine::Event*) {
+bool SettingPanel::onTouchBegan(engine::Touch*, engine::InputEvent*) {
     if (isQuiet()) return true;
     if (buttons[Gear]->numberOfRunningActions() > 0) return true; // a press is still handled
     for (int i = 0; i < kButtonCount; ++i) {

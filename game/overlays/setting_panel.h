@@ -50,7 +50,7 @@ public:
     bool isOpen() const;
 
     void build();
-    bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
+    bool onTouchBegan(engine::Touch* touch, engine::InputEvent* event) override;
 
     // shiftY (the base's) is added to every button's y, shiftX subtracted from its x.
     float shiftX = 0;

@@ -2,7 +2,7 @@
 
 #include "game/app/bridge.h"
 
-bool LevelScreen::onTouchBegan(engine::Touch*, engine::Event*) {
+bool LevelScreen::onTouchBegan(engine::Touch*, engine::InputEvent*) {
     return true;
 }
 

@@ -10,7 +10,7 @@ class LevelScreen : public Screen<LevelScreen> {
 public:
     static constexpr ScreenConfig kConfig{.registerDelay = 2.0f};
 
-    bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
+    bool onTouchBegan(engine::Touch* touch, engine::InputEvent* event) override;
 
 protected:
     void onTouchListenerRegistered() override;

@@ -64,7 +64,7 @@ void MainScreen::build() {
 }
 
 void MainScreen::addPictures() {
-    engine::Size design = designSize();
+    engine::Size design = windowDesignSize();
     float midX = design.width / 2;
     background = createSprite(this, assets::title::kBackground, {midX, design.height / 2}, 0, 1, 1);
     createSprite(this, assets::title::kHands, {midX, kLegY}, 0, 1, 1);
@@ -74,7 +74,7 @@ void MainScreen::addPictures() {
 }
 
 void MainScreen::dropTitle() {
-    engine::Vec2 rest{designSize().width / 2, kTitleRestY + shiftY};
+    engine::Vec2 rest{windowDesignSize().width / 2, kTitleRestY + shiftY};
     title->runAction(
         engine::Sequence::create({dropTo(rest), rockFor(kTitleRockSeconds, kTitleRockSeconds)}));
 }
@@ -91,7 +91,7 @@ void MainScreen::update(float) {
     if (scene && scene->scaleY() < 1) scene->setScale(1);
 }
 
-bool MainScreen::onTouchBegan(engine::Touch*, engine::Event*) {
+bool MainScreen::onTouchBegan(engine::Touch*, engine::InputEvent*) {
     if (getChildByTag(kExitPopupTag)) return true;
     if (playButton->opacity() == kPressedOpacity) return true; // on its way to the spa
     if (hitTest(title)) bounceTitle();

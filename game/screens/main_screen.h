@@ -22,7 +22,7 @@ public:
     void build();
     // Undoes a shrink of the running scene (the decoration view's banner squeeze).
     void update(float dt) override;
-    bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
+    bool onTouchBegan(engine::Touch* touch, engine::InputEvent* event) override;
     engine::Node* backKeyGuard() override;
     void onBackKey() override;
 

@@ -98,7 +98,7 @@ void HandSpa::update(float) {}
 // --- initialisation ------------------------------------------------------------------------
 
 void HandSpa::build() {
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     engine::playBackgroundMusic(assets::sounds::kPlayMusic, true);
 
     settingPanel = SettingPanel::create();
@@ -149,7 +149,7 @@ void HandSpa::build() {
 }
 
 void HandSpa::createPlayArea() {
-    const float W = designSize().width;
+    const float W = windowDesignSize().width;
     const std::array<Vec2, kHands> anchors{{kHandAnchor, {W - kHandAnchor.x, kHandAnchor.y}}};
     for (int h = 0; h < kHands; ++h) {
         const Vec2 a = anchors[size_t(h)];
@@ -189,7 +189,7 @@ void HandSpa::createPlayArea() {
 }
 
 void HandSpa::createPanel() {
-    const float W = designSize().width;
+    const float W = windowDesignSize().width;
     const Vec2 drop{0, -shiftY};
     const Vec2 waiting = Vec2{kSlideDistance, 0} + drop;
     bottomPanel = addSprite(this, pictures::kBottomPanel, drop + Vec2{W / 2, 0}, kPanelZ);
@@ -223,7 +223,7 @@ void HandSpa::setTool(int stage) {
     if (stage < 1 || stage > kFinaleStage) return;
     if (stage == kTreatment[kMaskBrush].stage) putOnMasks();
     HoldTouchOFF(kStageHoldSeconds);
-    if (stage == kFinaleStage) setParticle(this, {designSize().width / 2, 0 - shiftY}, true);
+    if (stage == kFinaleStage) setParticle(this, {windowDesignSize().width / 2, 0 - shiftY}, true);
     slideStage(stage - 1); // out to the left
     slideStage(stage);     // in from the right
     if (stage == kFinaleStage) {
@@ -400,7 +400,7 @@ void HandSpa::onBackKey() {
 
 // --- touches -------------------------------------------------------------------------------
 
-bool HandSpa::onTouchBegan(engine::Touch*, engine::Event*) {
+bool HandSpa::onTouchBegan(engine::Touch*, engine::InputEvent*) {
     if (whichTool == -1) {
         for (int i = 0; i < kToolCount; ++i) {
             Sprite* icon = panelTools[size_t(i)];
@@ -431,7 +431,7 @@ void HandSpa::pickTool(int tool) {
     }
 }
 
-void HandSpa::onTouchMoved(engine::Touch* touch, engine::Event*) {
+void HandSpa::onTouchMoved(engine::Touch* touch, engine::InputEvent*) {
     if (whichTool == -1) return;
     toolsInUse[size_t(whichTool)]->setPosition(touchPoint + adjustPosition());
     switch (whichTool) {
@@ -464,11 +464,11 @@ void HandSpa::onTouchMoved(engine::Touch* touch, engine::Event*) {
     }
 }
 
-void HandSpa::onTouchEnded(engine::Touch*, engine::Event*) {
+void HandSpa::onTouchEnded(engine::Touch*, engine::InputEvent*) {
     toolTouchEnd();
 }
 
-void HandSpa::onTouchCancelled(engine::Touch* touch, engine::Event* event) {
+void HandSpa::onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) {
     onTouchEnded(touch, event);
 }
 
@@ -613,7 +613,7 @@ void HandSpa::drawTexture(engine::Touch* touch, Vec2 offset) {
 
 // Mirrors a held picture on one side of the centre line (horizontal scale -1), plain on the other.
 void HandSpa::mirrorHeld(Sprite* held, bool mirrorLeftOfCentre) {
-    const bool left = held->position().x < designSize().width / 2;
+    const bool left = held->position().x < windowDesignSize().width / 2;
     held->setScaleX(left == mirrorLeftOfCentre ? -1.0f : 1.0f);
 }
 

@@ -75,10 +75,10 @@ public:
     void ViewComplete();
 
     // Touch and key handling.
-    bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
-    void onTouchMoved(engine::Touch* touch, engine::Event* event) override;
-    void onTouchEnded(engine::Touch* touch, engine::Event* event) override;
-    void onTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+    bool onTouchBegan(engine::Touch* touch, engine::InputEvent* event) override;
+    void onTouchMoved(engine::Touch* touch, engine::InputEvent* event) override;
+    void onTouchEnded(engine::Touch* touch, engine::InputEvent* event) override;
+    void onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) override;
     engine::Node* backKeyGuard() override;
     void onBackKey() override;
 

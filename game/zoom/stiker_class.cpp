@@ -122,7 +122,7 @@ bool StikerClass::isStikerLock() const {
 
 // --- touches ---------------------------------------------------------------------------------
 
-bool StikerClass::onTouchBegan(engine::Touch*, engine::Event*) {
+bool StikerClass::onTouchBegan(engine::Touch*, engine::InputEvent*) {
     if (_isStikerOnMove || !stikerSprite) return true;
     const bool pinned = isStikerLock();
     if (hitTest(stikerSprite)) {
@@ -199,20 +199,20 @@ void StikerClass::pulseThumbnail() {
                                   engine::ScaleTo::create(kPulseStepSeconds, kThumbnailScale)}));
 }
 
-void StikerClass::onTouchMoved(engine::Touch*, engine::Event*) {
+void StikerClass::onTouchMoved(engine::Touch*, engine::InputEvent*) {
     if (!stikerSprite || stikerSprite->tag() != kDraggingTag) return;
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     const Vec2 p = dragOffset + touchPoint;
     stikerSprite->setPosition(std::clamp(p.x, 0.0f, d.width), std::clamp(p.y, kMinY, d.height));
 }
 
 // The debug line follows from the screen pattern.
-void StikerClass::onTouchEnded(engine::Touch*, engine::Event*) {
+void StikerClass::onTouchEnded(engine::Touch*, engine::InputEvent*) {
     if (!stikerSprite) return;
     _isStikerOnMove = false;
     stikerSprite->setTag(kRestingTag);
 }
 
-void StikerClass::onTouchCancelled(engine::Touch* touch, engine::Event* event) {
+void StikerClass::onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) {
     onTouchEnded(touch, event);
 }

@@ -75,10 +75,10 @@ public:
     float getStikerRotation() const;
     bool isStikerLock() const;
 
-    bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
-    void onTouchMoved(engine::Touch* touch, engine::Event* event) override;
-    void onTouchEnded(engine::Touch* touch, engine::Event* event) override;
-    void onTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+    bool onTouchBegan(engine::Touch* touch, engine::InputEvent* event) override;
+    void onTouchMoved(engine::Touch* touch, engine::InputEvent* event) override;
+    void onTouchEnded(engine::Touch* touch, engine::InputEvent* event) override;
+    void onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) override;
 
     // Fields, in declaration order (touchPoint and endedTouchCount come from ScreenBase).
     engine::Sprite* stikerSprite = nullptr;

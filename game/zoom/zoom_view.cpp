@@ -48,7 +48,7 @@ ZoomView::~ZoomView() = default;
 // --- creation --------------------------------------------------------------------------------
 
 void ZoomView::build() {
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     const Vec2 centre{d.width / 2, d.height / 2};
 
     settingPanel = SettingPanel::create();
@@ -126,7 +126,7 @@ void ZoomView::restorePaint() {
     const std::string path = nailBackPartPath(nailIndex);
     if (!engine::fileExists(path)) return;                            // a nail never painted
     engine::Texture* picture = engine::Texture::createFromFile(path); // logs when it fails
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     paintTexture->beginWithClear(0, 0, 0, 0);
     if (!picture->empty() && picture->size() == d) {
         Sprite* paint = Sprite::createWithTexture(picture);

@@ -103,10 +103,10 @@ public:
     void subPanelAction(int j);
 
     // --- touches and keys -------------------------------------------------------------------
-    bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
-    void onTouchMoved(engine::Touch* touch, engine::Event* event) override;
-    void onTouchEnded(engine::Touch* touch, engine::Event* event) override;
-    void onTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+    bool onTouchBegan(engine::Touch* touch, engine::InputEvent* event) override;
+    void onTouchMoved(engine::Touch* touch, engine::InputEvent* event) override;
+    void onTouchEnded(engine::Touch* touch, engine::InputEvent* event) override;
+    void onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) override;
     engine::Node* backKeyGuard() override;
     void onBackKey() override;
     // Yes on the apply-to-all popup: saves for all nails and closes.

@@ -83,7 +83,7 @@ engine::Action* showLater() {
 // --- building ----------------------------------------------------------------------------------
 
 void ZoomView::createMainPanel() {
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     mainPanel = addSprite(this, assets::decor::kPanelStrip, {d.width / 2, -shiftY}, kPanelZ);
     mainPanel->setAnchorPoint({0.5f, 0});
     const float w = mainPanel->contentSize().width;

@@ -22,7 +22,7 @@ constexpr float kDabSpacing = 1;   // points between dabs
 constexpr float kMinPaintMove = 1; // a move of this or less paints nothing
 } // namespace
 
-bool ZoomView::onTouchBegan(engine::Touch*, engine::Event*) {
+bool ZoomView::onTouchBegan(engine::Touch*, engine::InputEvent*) {
     // The popup, or a back key's close under way.
     if (applyAllButton->numberOfRunningActions() > 0 || getChildByTag(kConfirmPopupTag))
         return true;
@@ -43,7 +43,7 @@ bool ZoomView::onTouchBegan(engine::Touch*, engine::Event*) {
     return true;
 }
 
-void ZoomView::onTouchMoved(engine::Touch* touch, engine::Event*) {
+void ZoomView::onTouchMoved(engine::Touch* touch, engine::InputEvent*) {
     if (currentCategory != kBrush && currentCategory != kFineBrush) return;
     paintStroke(touchPoint, toEditor(touch->previousLocationInView()));
 }
@@ -90,13 +90,13 @@ void ZoomView::tintBrush(engine::Color3 colour) {
 }
 
 // The debug line follows from the screen pattern.
-void ZoomView::onTouchEnded(engine::Touch*, engine::Event*) {
+void ZoomView::onTouchEnded(engine::Touch*, engine::InputEvent*) {
     // Deleting the only sticker sets the flag and takes away the one sticker that would have
     // cleared it at this touch's end; the editor sees every touch end.
     _isStikerOnMove = false;
 }
 
-void ZoomView::onTouchCancelled(engine::Touch* touch, engine::Event* event) {
+void ZoomView::onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) {
     onTouchEnded(touch, event);
 }
 

@@ -41,7 +41,7 @@ bool FrameCapture::write(const std::string& folder, std::string& error) {
     engine::CapturedList frame;
     frame.name = "frame";
     engine::buildFrameList(frame.list);
-    const engine::Size design = engine::Director::instance().designSize();
+    const engine::Size design = engine::Director::instance().viewDesignSize();
     frame.width = int(std::lround(design.width));
     frame.height = int(std::lround(design.height));
     capture.lists.push_back(std::move(frame));

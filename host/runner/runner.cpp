@@ -5,7 +5,7 @@
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/frame.h"
-#include "engine/headless_driver.h"
+#include "engine/frame_driver.h"
 #include "engine/host.h"
 #include "engine/log.h"
 #include "engine/platform/platform.h"
@@ -38,8 +38,8 @@ namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
-using engine::platform::Event;
 using engine::platform::EventKind;
+using engine::platform::PlatformEvent;
 
 constexpr const char* kTitle = "Nail Spa";
 // Headless without a script: long enough to see the first screens.
@@ -138,7 +138,7 @@ private:
     bool detached_ = false; // run() returned while the platform goes on calling tick()
     std::optional<Failure> failure_;
     std::unique_ptr<engine::platform::Platform> platform_;
-    std::unique_ptr<engine::HeadlessDriver> driver_;
+    std::unique_ptr<engine::FrameDriver> driver_;
     Trace trace_;
     Recorder recorder_;
     Shots shots_;
@@ -191,7 +191,7 @@ void Session::setUp() {
     else
         engine::platform::installAudio();
 
-    driver_ = std::make_unique<engine::HeadlessDriver>(
+    driver_ = std::make_unique<engine::FrameDriver>(
         engine::Size(float(platform_->width()), float(platform_->height())));
     // The drawing step of every frame: render targets are always drawn (the game reads them);
     // a frame is composed only when a window shows it.
@@ -227,7 +227,7 @@ void Session::present() {
 // Everything that reaches the engine as input goes through here, so that it is recorded.
 void Session::inject(const Command& c) {
     if (!options_.record.empty()) recorder_.note(driver_->frames(), c);
-    engine::HeadlessDriver& d = *driver_;
+    engine::FrameDriver& d = *driver_;
     engine::Vec2 at(c.x, c.y);
     switch (c.kind) {
     case CommandKind::Down:
@@ -254,7 +254,7 @@ void Session::inject(const Command& c) {
 }
 
 void Session::pollPlatform() {
-    platform_->poll([this](const Event& e) {
+    platform_->poll([this](const PlatformEvent& e) {
         Command c;
         engine::Vec2 design = engine::Director::instance().viewToDesign({e.x, e.y});
         c.x = design.x;

@@ -93,7 +93,7 @@ bool Shots::shot(const std::string& path, bool windowSize, std::string& error) {
         return true;
     }
     // Thumbnails of window-size shots are as large as those of design-size ones.
-    const float design = engine::Director::instance().designSize().width;
+    const float design = engine::Director::instance().viewDesignSize().width;
     const int divisor = kThumbDivisor * std::max(1, int(std::lround(frame->width() / design)));
     thumbs_.push_back(
         {std::filesystem::path(path).filename().string(), shrink(composer_.image(), divisor)});

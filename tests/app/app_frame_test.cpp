@@ -3,7 +3,7 @@
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/files.h"
-#include "engine/headless_driver.h"
+#include "engine/frame_driver.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/observer.h"
@@ -94,7 +94,7 @@ TEST_F(AppFrame, LaunchSetsUpTheDesignSizeForEitherWindowShape) {
         SCOPED_TRACE(testing::Message() << c.window.width << "x" << c.window.height);
         engine::Director::instance().reset();
         delete engine::Application::instance();
-        engine::HeadlessDriver driver(c.window);
+        engine::FrameDriver driver(c.window);
         Music = 0; // switched off during an earlier launch of the same process
         engine::setBackgroundMusicVolume(0);
         engine::setEffectsVolume(0);
@@ -133,7 +133,7 @@ TEST_F(AppFrame, SplashReplacesItselfOnceAfterTwoSecondsWhateverTheInput) {
         EXPECT_NE(dynamic_cast<MainScreen*>(scene->children()[0]), nullptr);
         replaceFrames.push_back(engine::Director::instance().frameCount());
     };
-    engine::HeadlessDriver driver;
+    engine::FrameDriver driver;
     ASSERT_TRUE(launch());
     EXPECT_EQ(engine::EventDispatcher::instance().listenerCount(), 0u);
     for (int i = 0; i < 5; ++i) {
@@ -153,7 +153,7 @@ TEST_F(AppFrame, SplashReplacesItselfOnceAfterTwoSecondsWhateverTheInput) {
 }
 
 TEST_F(AppFrame, BackgroundSilencesAndForegroundRestoresOnlyWithMusicOn) {
-    engine::HeadlessDriver driver;
+    engine::FrameDriver driver;
     ASSERT_TRUE(launch());
     for (int music : {1, 0}) {
         SCOPED_TRACE(music);
@@ -223,7 +223,7 @@ TEST_F(AppFrame, TapSoundsPlayOnceAtFullGainEvenWithSoundOff) {
 }
 
 TEST_F(AppFrame, TapEffectBouncesAndEndsAtScaleOne) {
-    engine::HeadlessDriver driver;
+    engine::FrameDriver driver;
     engine::Scene* scene = engine::Scene::create();
     engine::Director::instance().runScene(scene);
     engine::Node* node = engine::Node::create();
@@ -268,7 +268,7 @@ public:
         panelButton->setPosition({25, 25});
         panel->addChild(panelButton);
     }
-    bool onTouchBegan(engine::Touch*, engine::Event*) override {
+    bool onTouchBegan(engine::Touch*, engine::InputEvent*) override {
         began.push_back(this->touchPoint);
         hits.push_back(this->hitTest(button));
         panelHits.push_back(this->hitTestThroughParent(panelButton));
@@ -296,7 +296,7 @@ protected:
         engine::Director::instance().runScene(scene);
         return dynamic_cast<P*>(scene->children()[0]);
     }
-    engine::HeadlessDriver driver;
+    engine::FrameDriver driver;
 };
 
 TEST_F(ScreenPattern, ListenersArriveAfterTheDelayAndTouchesAreInScreenSpace) {

@@ -53,7 +53,7 @@ TEST_F(DecorationTest, NailLayersLineUpAndTheRightHandMirrorsTheLeft) {
         EXPECT_EQ(mv->nailUpParts[idx]->zOrder(), 8);
         EXPECT_EQ(mv->patternIndex[idx], -1);
     }
-    const float w = designSize().width;
+    const float w = windowDesignSize().width;
     for (size_t i = 0; i < MainView::kNails / 2; ++i) {
         SCOPED_TRACE(i);
         const Sprite* left = mv->nailBackParts[i];
@@ -77,7 +77,7 @@ TEST_F(DecorationTest, NailLayersLineUpAndTheRightHandMirrorsTheLeft) {
 // on nail i, nail i alone is hit.
 TEST_F(DecorationTest, NailRectanglesLieInsideTheDesignAreaAndApart) {
     constexpr int kLeftThumb = 4, kRightThumb = 9;
-    const engine::Size d = designSize();
+    const engine::Size d = windowDesignSize();
     auto onNail = [&](int n, Vec2 p) {
         const Sprite* back = mv->nailBackParts[size_t(n)];
         return MainView::kNailHitRect.containsPoint(
@@ -194,7 +194,7 @@ TEST_F(DecorationTest, CutOutHolesLineUpWithTheNailsInBothLayouts) {
         EXPECT_GT(all, 5000);
         EXPECT_GT(double(seen), 0.95 * double(all)) << seen << " of " << all;
 
-        const int w = int(designSize().width);
+        const int w = int(windowDesignSize().width);
         const int h = int(inHoles.size()) / w;
         auto at = [&](Vec2 world) { // rows top first
             return inHoles[size_t((h - 1 - int(world.y)) * w + int(world.x))];

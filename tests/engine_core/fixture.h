@@ -7,7 +7,7 @@
 #include "engine/action.h"
 #include "engine/check.h"
 #include "engine/director.h"
-#include "engine/headless_driver.h"
+#include "engine/frame_driver.h"
 #include "engine/input.h"
 #include "engine/node.h"
 
@@ -35,7 +35,7 @@ protected:
         Director::instance().runScene(s);
         return s;
     }
-    HeadlessDriver driver{{768, 1024}};
+    FrameDriver driver{{768, 1024}};
 };
 
 // For its lifetime misuse is logged once per kind, as in the release build, into `lines`

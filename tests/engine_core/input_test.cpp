@@ -20,12 +20,12 @@ protected:
         Node* n = Node::create();
         parent->addChild(n, z);
         auto* l = TouchListener::create();
-        l->onBegan = [this, name, claim](Touch*, Event*) {
+        l->onBegan = [this, name, claim](Touch*, InputEvent*) {
             log.push_back(name + " began");
             return claim;
         };
-        l->onMoved = [this, name](Touch*, Event*) { log.push_back(name + " moved"); };
-        l->onEnded = [this, name](Touch*, Event*) { log.push_back(name + " ended"); };
+        l->onMoved = [this, name](Touch*, InputEvent*) { log.push_back(name + " moved"); };
+        l->onEnded = [this, name](Touch*, InputEvent*) { log.push_back(name + " ended"); };
         l->setSwallowTouches(swallow);
         EventDispatcher::instance().addListener(l, n);
         return l;
@@ -81,7 +81,7 @@ TEST_F(Input, SwitchedOffDispatcherDropsEventsInsteadOfQueueing) {
     listen(scene, 0, "screen");
     int keys = 0;
     auto* k = KeyListener::create();
-    k->onReleased = [&](int, Event*) { ++keys; };
+    k->onReleased = [&](int, InputEvent*) { ++keys; };
     EventDispatcher::instance().addListener(k, scene);
 
     EventDispatcher::instance().setEnabled(false);
@@ -106,9 +106,9 @@ TEST_F(Input, EveryKeyListenerGetsEveryKeyFrontToBack) {
     Log keys;
     auto keyListener = [&](Node* n, const std::string& name) {
         auto* k = KeyListener::create();
-        k->onReleased = [&keys, name](int code, Event* e) {
+        k->onReleased = [&keys, name](int code, InputEvent* e) {
             keys.push_back(name + " " + std::to_string(code));
-            EXPECT_EQ(e->type(), Event::Type::Key);
+            EXPECT_EQ(e->type(), InputEvent::Type::Key);
         };
         EventDispatcher::instance().addListener(k, n);
     };
@@ -122,11 +122,11 @@ TEST_F(Input, EveryKeyListenerGetsEveryKeyFrontToBack) {
 }
 
 TEST_F(Input, TouchLocationsAreInViewCoordinates) {
-    driver = HeadlessDriver({384, 512}); // half the design size
+    driver = FrameDriver({384, 512}); // half the design size
     Vec2 start, prev, now, design;
     auto* l = TouchListener::create();
-    l->onBegan = [](Touch*, Event*) { return true; };
-    l->onMoved = [&](Touch* t, Event*) {
+    l->onBegan = [](Touch*, InputEvent*) { return true; };
+    l->onMoved = [&](Touch* t, InputEvent*) {
         start = t->startLocationInView();
         prev = t->previousLocationInView();
         now = t->locationInView();
@@ -147,13 +147,13 @@ TEST_F(Input, NodeRemovingItselfInItsOwnCallbackIsSafe) {
     Counted* button = createNode<Counted>();
     scene->addChild(button, 5);
     auto* l = TouchListener::create();
-    l->onBegan = [button](Touch*, Event* e) {
+    l->onBegan = [button](Touch*, InputEvent* e) {
         EXPECT_EQ(e->currentTarget(), button);
         button->removeFromParent(); // drops the scene's hold and its listeners
         button->setPosition(1, 2);  // still alive until the callback returns
         return true;
     };
-    l->onEnded = [](Touch*, Event*) { ADD_FAILURE() << "removed node got the end"; };
+    l->onEnded = [](Touch*, InputEvent*) { ADD_FAILURE() << "removed node got the end"; };
     EventDispatcher::instance().addListener(l, button);
     listen(scene, 0, "behind");
     driver.tap({1, 1});
@@ -164,7 +164,7 @@ TEST_F(Input, NodeRemovingItselfInItsOwnCallbackIsSafe) {
 TEST_F(Input, ListenersAddedOrRemovedDuringDispatch) {
     TouchListener* back = listen(scene, 0, "back");
     Ptr<TouchListener> front(TouchListener::create());
-    front->onBegan = [&](Touch*, Event*) {
+    front->onBegan = [&](Touch*, InputEvent*) {
         log.push_back("front began");
         EventDispatcher::instance().removeListener(back);
         listen(scene, 50, "added"); // takes part from the next touch on
@@ -185,7 +185,7 @@ TEST_F(Input, ListenersAddedOrRemovedDuringDispatch) {
 TEST_F(Input, ListenersOfNodesOutsideTheRunningSceneGetNothing) {
     Ptr<Node> detached(Node::create());
     Ptr<TouchListener> l(TouchListener::create());
-    l->onBegan = [&](Touch*, Event*) {
+    l->onBegan = [&](Touch*, InputEvent*) {
         log.push_back("detached");
         return true;
     };

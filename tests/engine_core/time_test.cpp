@@ -160,7 +160,7 @@ TEST_F(Time, FadeTransition) {
     b->scheduleOnce([&](float) { bFired = static_cast<int>(driver.frames()) + 1; }, "t", 0.5f);
     bool touched = false;
     auto* l = TouchListener::create();
-    l->onBegan = [&](Touch*, Event*) { return touched = true; };
+    l->onBegan = [&](Touch*, InputEvent*) { return touched = true; };
     EventDispatcher::instance().addListener(l, b);
 
     d.replaceScene(b, 1.0f); // applied at the end of the next frame

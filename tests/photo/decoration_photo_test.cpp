@@ -55,7 +55,7 @@ protected:
     }
 
     Sprite* frame() const { return dynamic_cast<Sprite*>(mv->getChildByTag(kPhotoFrameTag)); }
-    Vec2 centre() const { return {designSize().width / 2, designSize().height / 2}; }
+    Vec2 centre() const { return {windowDesignSize().width / 2, windowDesignSize().height / 2}; }
 
     // The panel's button b, tapped where it lies in the view (the panel sits at the origin).
     void press(int b) { tap(mv->settingPanel->buttons[size_t(b)]->position()); }
@@ -88,8 +88,8 @@ TEST_F(PhotoTest, PictureIsTheUnsquashedViewWithoutItsControlsInBothLayouts) {
         EXPECT_FLOAT_EQ(mv->scaleY(), c.squash.y);
         EXPECT_TRUE(mv->settingPanel->isVisible());
         const engine::Image photo = savedPhoto();
-        EXPECT_EQ(photo.width, int(designSize().width));
-        EXPECT_EQ(photo.height, int(designSize().height));
+        EXPECT_EQ(photo.width, int(windowDesignSize().width));
+        EXPECT_EQ(photo.height, int(windowDesignSize().height));
         EXPECT_EQ(pngColourType(), 2);
 
         const std::vector<engine::Node*> controls{mv->mainPanel, mv->tapHint, mv->settingPanel};
@@ -141,7 +141,7 @@ TEST_F(PhotoTest, FrameIsATiltedOverlayWithTheUprightPhotoAndGoesAfterTwoSeconds
     EXPECT_EQ(photo->zOrder(), -1);
     EXPECT_FLOAT_EQ(photo->scaleX(), 0.9f);
     EXPECT_EQ(photo->position(), Vec2(f->contentSize().width / 2, f->contentSize().height / 2));
-    EXPECT_EQ(photo->contentSize(), designSize());
+    EXPECT_EQ(photo->contentSize(), windowDesignSize());
 
     // Drawn alone at the centre and at scale 1, the photo shows the saved picture as it is.
     engine::RenderTarget* alone = engine::RenderTarget::create(768, 1024);

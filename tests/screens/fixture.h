@@ -62,7 +62,7 @@ public:
                                           .keyListener = false,
                                           .touchEndLog = TouchEndLog::None,
                                           .backKey = BackKey::None};
-    bool onTouchBegan(engine::Touch*, engine::Event*) override {
+    bool onTouchBegan(engine::Touch*, engine::InputEvent*) override {
         ++touchesOffered;
         return true;
     }

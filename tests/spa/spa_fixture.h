@@ -37,7 +37,7 @@ protected:
     void ready() { driver.advance(2.05); }
 
     // The line the held tools are mirrored at.
-    static float centreX() { return designSize().width / 2; }
+    static float centreX() { return windowDesignSize().width / 2; }
     const engine::Node* touchSpace() const override { return spa; }
     void up(Vec2 p = {0, 0}) { touches().up(p); }
     void tap(Vec2 p) { touches().tap(p); }

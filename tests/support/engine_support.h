@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/director.h"
-#include "engine/headless_driver.h"
+#include "engine/frame_driver.h"
 #include "engine/math.h"
 #include "engine/node.h"
 #include "engine/sprite.h"
@@ -63,7 +63,7 @@ inline engine::Vec2 pointOn(const engine::Node* space, const engine::Node* n,
 // Finger 0 at points of `space`'s own coordinates (the design space when it is null), as that
 // node's handlers see them; each call is delivered in a frame of its own.
 struct Touches {
-    engine::HeadlessDriver& driver;
+    engine::FrameDriver& driver;
     const engine::Node* space = nullptr;
 
     engine::Vec2 world(engine::Vec2 p) const { return space ? space->convertToWorldSpace(p) : p; }

@@ -65,8 +65,8 @@ protected:
     // Callers return when IsSkipped() or HasFatalFailure().
     void startGame(engine::Size window, const char* probe, uint64_t seed) {
         startDirector(window);
-        setDesignView(designSize()); // the design size follows the window
-        driver = engine::HeadlessDriver{window};
+        setDesignView(windowDesignSize()); // the design size follows the window
+        driver = engine::FrameDriver{window};
         engine::setAssetSearchPath({NAILSPA_BINARY_DIR "/assets"});
         if (!engine::fileExists(engine::fullPathForFile(probe)))
             GTEST_SKIP() << "needs the generated asset pack in " NAILSPA_BINARY_DIR "/assets";
@@ -99,7 +99,7 @@ protected:
         return pointOn(touchSpace(), n, offset);
     }
 
-    engine::HeadlessDriver driver{{768, 1024}};
+    engine::FrameDriver driver{{768, 1024}};
     std::filesystem::path writable;
     std::vector<std::string> logLines;
 };

@@ -66,7 +66,7 @@ TEST_F(StoreTest, ADesignSurvivesTheRoundTripInBothLayouts) {
     for (engine::Size window : {engine::Size{768, 1024}, engine::Size{1024, 768}}) {
         SCOPED_TRACE(window.width);
         start(window);
-        const engine::Size d = designSize();
+        const engine::Size d = windowDesignSize();
         // The nail's hit test and its pictures share the W x H space from the start.
         EXPECT_EQ(mv->nailBackParts[3]->contentSize(), d);
         open(3);

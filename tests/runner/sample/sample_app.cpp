@@ -40,15 +40,15 @@ Sprite* solidSprite(int w, int h, Color4 c) {
     return Sprite::createWithTexture(Texture::createWithPixels(w, h, std::move(px)));
 }
 
-Size designSize() {
-    return Director::instance().designSize();
+Size viewDesignSize() {
+    return Director::instance().viewDesignSize();
 }
 
 class SamplePopup : public Layer {
 public:
     bool init() override {
         if (!Layer::init()) return false;
-        Size d = designSize();
+        Size d = viewDesignSize();
         Sprite* panel = solidSprite(400, 200, kPanel);
         panel->setPosition(d.width / 2, d.height / 2);
         addChild(panel);
@@ -66,7 +66,7 @@ public:
 
     bool init() override {
         if (!Layer::init()) return false;
-        Size d = designSize();
+        Size d = viewDesignSize();
         Sprite* bg = solidSprite(int(d.width), int(d.height), kBackground);
         bg->setPosition(d.width / 2, d.height / 2);
         addChild(bg, -1);
@@ -87,10 +87,10 @@ public:
         addChild(label_, 3);
 
         auto* touch = TouchListener::create();
-        touch->onBegan = [this](Touch* t, Event*) { return began(t->location()); };
+        touch->onBegan = [this](Touch* t, InputEvent*) { return began(t->location()); };
         EventDispatcher::instance().addListener(touch, this);
         auto* keys = KeyListener::create();
-        keys->onReleased = [this](int code, Event*) {
+        keys->onReleased = [this](int code, InputEvent*) {
             if (code == kKeyBack) back();
         };
         EventDispatcher::instance().addListener(keys, this);

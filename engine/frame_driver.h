@@ -1,5 +1,6 @@
-// Headless driver: steps the director in fixed frames of 1/60 s of simulated time and injects
-// input. Game tests, end-to-end tests and the runner drive the engine through it.
+// Frame driver: steps the director in fixed frames of 1/60 s of simulated time and injects
+// input. Game tests, end-to-end tests and the runner (headless or in a window) drive the engine
+// through it.
 //
 // Injected events are queued and delivered at the start of the next step (see director.h).
 // Design-coordinate variants convert to view coordinates for the current window size.
@@ -11,10 +12,10 @@
 
 namespace engine {
 
-class HeadlessDriver {
+class FrameDriver {
 public:
     // Sets the director's window size (pixels).
-    explicit HeadlessDriver(Size windowPixels = kDefaultWindowSize);
+    explicit FrameDriver(Size windowPixels = kDefaultWindowSize);
 
     void step(); // one frame
     void steps(int frames);

@@ -1,4 +1,4 @@
-#include "engine/headless_driver.h"
+#include "engine/frame_driver.h"
 
 #include "engine/application.h"
 #include "engine/director.h"
@@ -8,20 +8,20 @@
 
 namespace engine {
 
-HeadlessDriver::HeadlessDriver(Size windowPixels) {
+FrameDriver::FrameDriver(Size windowPixels) {
     Director::instance().setWindowSize(windowPixels);
 }
 
-void HeadlessDriver::step() {
+void FrameDriver::step() {
     Director::instance().step(static_cast<float>(kFrameSeconds));
     ++frames_;
 }
 
-void HeadlessDriver::steps(int frames) {
+void FrameDriver::steps(int frames) {
     for (int i = 0; i < frames; ++i) step();
 }
 
-void HeadlessDriver::advance(double seconds) {
+void FrameDriver::advance(double seconds) {
     if (!(seconds > 0) || !std::isfinite(seconds)) return;
     // Whole frames; a small tolerance keeps 0.5 s at exactly 30 frames.
     auto frames = static_cast<int64_t>(std::ceil(seconds / kFrameSeconds - 1e-6));
@@ -32,54 +32,54 @@ static Vec2 toView(Vec2 design) {
     return Director::instance().designToView(design);
 }
 
-void HeadlessDriver::touchDown(int id, Vec2 d) {
+void FrameDriver::touchDown(int id, Vec2 d) {
     touchDownView(id, toView(d));
 }
-void HeadlessDriver::touchMove(int id, Vec2 d) {
+void FrameDriver::touchMove(int id, Vec2 d) {
     touchMoveView(id, toView(d));
 }
-void HeadlessDriver::touchUp(int id, Vec2 d) {
+void FrameDriver::touchUp(int id, Vec2 d) {
     touchUpView(id, toView(d));
 }
-void HeadlessDriver::touchCancel(int id, Vec2 d) {
+void FrameDriver::touchCancel(int id, Vec2 d) {
     touchCancelView(id, toView(d));
 }
 
-void HeadlessDriver::touchDownView(int id, Vec2 v) {
+void FrameDriver::touchDownView(int id, Vec2 v) {
     Director::instance().queueTouch(TouchPhase::Began, id, v);
 }
-void HeadlessDriver::touchMoveView(int id, Vec2 v) {
+void FrameDriver::touchMoveView(int id, Vec2 v) {
     Director::instance().queueTouch(TouchPhase::Moved, id, v);
 }
-void HeadlessDriver::touchUpView(int id, Vec2 v) {
+void FrameDriver::touchUpView(int id, Vec2 v) {
     Director::instance().queueTouch(TouchPhase::Ended, id, v);
 }
-void HeadlessDriver::touchCancelView(int id, Vec2 v) {
+void FrameDriver::touchCancelView(int id, Vec2 v) {
     Director::instance().queueTouch(TouchPhase::Cancelled, id, v);
 }
 
-void HeadlessDriver::tap(Vec2 design, int id) {
+void FrameDriver::tap(Vec2 design, int id) {
     touchDown(id, design);
     step();
     touchUp(id, design);
     step();
 }
 
-void HeadlessDriver::keyPress(int code) {
+void FrameDriver::keyPress(int code) {
     Director::instance().queueKey(code, true);
 }
-void HeadlessDriver::keyRelease(int code) {
+void FrameDriver::keyRelease(int code) {
     Director::instance().queueKey(code, false);
 }
-void HeadlessDriver::key(int code) {
+void FrameDriver::key(int code) {
     keyPress(code);
     keyRelease(code);
 }
 
-void HeadlessDriver::enterBackground() {
+void FrameDriver::enterBackground() {
     if (Application* app = Application::instance()) app->applicationDidEnterBackground();
 }
-void HeadlessDriver::enterForeground() {
+void FrameDriver::enterForeground() {
     if (Application* app = Application::instance()) app->applicationWillEnterForeground();
 }
 
