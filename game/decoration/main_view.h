@@ -20,6 +20,7 @@
 #include "engine/math.h"
 #include "engine/ref.h"
 #include "game/app/asset_catalog.h"
+#include "game/app/helpers.h"
 #include "game/app/screen.h"
 #include "game/overlays/confirm_popup.h"
 #include "game/overlays/photo_screen.h"
@@ -59,7 +60,7 @@ public:
     static constexpr engine::Rect kNailHitRect{224, 407, 315, 480}; // in a design sprite's space
     static constexpr engine::Color3 kPlainTint{255, 255, 255};
     static constexpr engine::Color3 kChosenTint{150, 150, 150};
-    static constexpr uint8_t kArrowEnabled = 255, kArrowDisabled = 150;
+    static constexpr uint8_t kArrowEnabled = ::kArrowEnabled, kArrowDisabled = ::kArrowDisabled;
 
     // One saved sticker of a nail. The name, spelling included, is part of the game's design
     // and must stay as it is.

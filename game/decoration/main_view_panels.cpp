@@ -21,7 +21,7 @@ constexpr float kFirstSlotX = 158, kSlotStep = 150;
 constexpr float kSubPanelDrop = 10; // item panels stand on the strip, 10 below its top
 constexpr float kSubArrowInset = 50;
 constexpr float kFirstItemX = 155;
-constexpr int kSlots = 4;
+constexpr int kSlots = kItemSlots;
 
 constexpr uint8_t kEnabled = MainView::kArrowEnabled, kDisabled = MainView::kArrowDisabled;
 constexpr engine::Color3 kWhite = MainView::kPlainTint, kChosen = MainView::kChosenTint;
@@ -29,7 +29,6 @@ constexpr engine::Color3 kWhite = MainView::kPlainTint, kChosen = MainView::kCho
 constexpr float kHideSeconds = 0.15f, kSlideWait = 0.15f, kSlideSeconds = 0.2f;
 constexpr float kShowWait = 0.35f, kShowSeconds = 0.15f;
 constexpr float kFoldSeconds = 0.45f;
-constexpr float kItemPageSeconds = 0.2f;
 
 engine::Action* slideTo(Vec2 p) {
     return engine::Sequence::create(
@@ -144,28 +143,6 @@ void MainView::closeSubPanels() {
 
 void MainView::pageItems(int c, bool forward) {
     const size_t ci = size_t(c);
-    Sprite* panel = subPanels[ci];
-    Sprite* prev = subPrevArrows[ci];
-    Sprite* next = subNextArrows[ci];
-    prev->setOpacity(kEnabled);
-    next->setOpacity(kEnabled);
-    int p = panel->tag();
-    const int last = kLastPages[ci];
-    if (forward) {
-        if (++p >= last) {
-            p = last;
-            next->setOpacity(kDisabled);
-        }
-    } else if (--p <= 1) {
-        p = 1;
-        prev->setOpacity(kDisabled);
-    }
-    panel->setTag(p);
-    // Both scale-tos run on the page's buttons; the later one wins, so they end at 1.
-    for (size_t j = 0; j < itemButtons[ci].size(); ++j) {
-        Sprite* item = itemButtons[ci][j];
-        item->runAction(engine::ScaleTo::create(kItemPageSeconds, 0));
-        if (int(j) >= kSlots * (p - 1) && int(j) < kSlots * p)
-            item->runAction(engine::ScaleTo::create(kItemPageSeconds, 1));
-    }
+    turnItemPage(subPanels[ci], subPrevArrows[ci], subNextArrows[ci], itemButtons[ci],
+                 kLastPages[ci], forward);
 }

@@ -21,7 +21,7 @@ constexpr int kPanelZ = 15, kArrowZ = 5, kButtonZ = 0, kSubPanelZ = -1;
 constexpr float kButtonY = 62;
 constexpr float kArrowInset = 40;
 constexpr float kFirstSlotX = 158, kSlotStep = 150;
-constexpr int kSlots = 4;
+constexpr int kSlots = kItemSlots;
 constexpr float kSubPanelDrop = 10; // item panels stand on the strip, 10 below its top
 constexpr float kSubArrowInset = 50;
 constexpr float kFirstItemX = 155;
@@ -33,7 +33,6 @@ constexpr float kTapHoldSeconds = 0.5f; // every panel action
 constexpr float kHideSeconds = 0.15f, kSlideWait = 0.15f, kSlideSeconds = 0.2f;
 constexpr float kShowWait = 0.35f, kShowSeconds = 0.15f;
 constexpr float kFoldSeconds = 0.45f;
-constexpr float kItemPageSeconds = 0.2f;
 constexpr float kStikerItemReleaseSeconds = 0.5f; // a sticker item never stays chosen
 
 // Icon of item j of category c: picture, scale, z on its button.
@@ -243,29 +242,8 @@ void ZoomView::openSubPanel(int c) {
 
 void ZoomView::pageItems(int c, bool forward) {
     const size_t ci = size_t(c);
-    Sprite* panel = subPanels[ci];
-    Sprite* prev = subPrevArrows[ci];
-    Sprite* next = subNextArrows[ci];
-    prev->setOpacity(kEnabled);
-    next->setOpacity(kEnabled);
-    int p = panel->tag();
-    if (forward) {
-        if (++p >= kItemPages) {
-            p = kItemPages;
-            next->setOpacity(kDisabled);
-        }
-    } else if (--p <= 1) {
-        p = 1;
-        prev->setOpacity(kDisabled);
-    }
-    panel->setTag(p);
-    // Both scale-tos run on the page's items; the later one wins, so they end at 1.
-    for (size_t j = 0; j < itemButtons[ci].size(); ++j) {
-        Sprite* item = itemButtons[ci][j];
-        item->runAction(engine::ScaleTo::create(kItemPageSeconds, 0));
-        if (int(j) >= kSlots * (p - 1) && int(j) < kSlots * p)
-            item->runAction(engine::ScaleTo::create(kItemPageSeconds, 1));
-    }
+    turnItemPage(subPanels[ci], subPrevArrows[ci], subNextArrows[ci], itemButtons[ci], kItemPages,
+                 forward);
 }
 
 // --- items -------------------------------------------------------------------------------------
