@@ -11,6 +11,8 @@
 #include "game/decoration/main_view.h"
 #include "game/decoration/photo_frame.h"
 
+#include "bench/game_bench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -22,36 +24,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // A running decoration view, 2.05 s in, with its own writable directory and no host.
-struct PhotoBench {
+struct PhotoBench : GameBench {
     PhotoBench() {
-        auto& d = engine::Director::instance();
-        d.reset();
-        d.setWindowSize({768, 1024});
-        engine::View* view = engine::View::create("gameView");
-        view->setDesignResolution(768, 1024, engine::ResolutionPolicy::ExactFit);
-        d.setView(view);
-        const auto exe = fs::read_symlink("/proc/self/exe").parent_path();
-        engine::setAssetSearchPath({(exe / "assets").string()});
         engine::setWritableDirectory(writable.string());
         engine::setHostEnvironment(nullptr);
-        isIphone5 = true;
-        engine::setRenderThreads(1); // one core
-        d.runScene(MainView::createScene());
-        mv = static_cast<MainView*>(d.runningScene()->children().front());
-        driver.advance(2.05);
+        mv = run<MainView>(MainView::createScene());
     }
     ~PhotoBench() {
         engine::Director::instance().reset();
-        engine::setRenderThreads(threads);
         fs::remove_all(writable);
     }
 
     bool ready() const { return engine::fileExists(engine::fullPathForFile("Frame_1.png")); }
 
-    const int threads = engine::renderThreads(); // restored afterwards
     const fs::path writable =
         fs::temp_directory_path() / ("nailspa_photo_bench_" + std::to_string(::getpid()));
-    engine::FrameDriver driver{{768, 1024}};
     MainView* mv = nullptr;
 };
 

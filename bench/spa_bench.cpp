@@ -10,6 +10,8 @@
 #include "game/app/globals.h"
 #include "game/spa/hand_spa.h"
 
+#include "bench/game_bench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -19,26 +21,8 @@ namespace {
 using engine::Vec2;
 
 // A running spa, 2.05 s in (listeners registered), with the asset pack next to the executable.
-struct SpaBench {
-    SpaBench() {
-        auto& d = engine::Director::instance();
-        d.reset();
-        d.setWindowSize({768, 1024});
-        engine::View* view = engine::View::create("gameView");
-        view->setDesignResolution(768, 1024, engine::ResolutionPolicy::ExactFit);
-        d.setView(view);
-        const auto exe = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-        engine::setAssetSearchPath({(exe / "assets").string()});
-        isIphone5 = true;
-        engine::setRenderThreads(1); // one core
-        d.runScene(HandSpa::createScene());
-        spa = static_cast<HandSpa*>(d.runningScene()->children().front());
-        driver.advance(2.05);
-    }
-    ~SpaBench() {
-        engine::Director::instance().reset();
-        engine::setRenderThreads(threads);
-    }
+struct SpaBench : GameBench {
+    SpaBench() { spa = run<HandSpa>(HandSpa::createScene()); }
 
     bool ready() const { return engine::fileExists(engine::fullPathForFile("brush.png")); }
     Vec2 view(Vec2 p) const {
@@ -53,8 +37,6 @@ struct SpaBench {
         return spa->whichTool == tool;
     }
 
-    const int threads = engine::renderThreads(); // restored afterwards
-    engine::FrameDriver driver{{768, 1024}};
     HandSpa* spa = nullptr;
 };
 

@@ -12,6 +12,8 @@
 #include "game/overlays/setting_panel.h"
 #include "game/zoom/zoom_view.h"
 
+#include "bench/game_bench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -25,23 +27,11 @@ using engine::Vec2;
 
 // A decoration view 2.05 s in, with the editor open on nail 3: a brush stroke, a pattern and
 // three stickers. Its store lives in a temporary writable directory.
-struct ZoomBench {
+struct ZoomBench : GameBench {
     ZoomBench() {
-        auto& d = engine::Director::instance();
-        d.reset();
-        d.setWindowSize({768, 1024});
-        engine::View* view = engine::View::create("gameView");
-        view->setDesignResolution(768, 1024, engine::ResolutionPolicy::ExactFit);
-        d.setView(view);
-        const auto exe = fs::read_symlink("/proc/self/exe").parent_path();
-        engine::setAssetSearchPath({(exe / "assets").string()});
         engine::setWritableDirectory(writable.string());
-        isIphone5 = true;
         _isZoomViewOpen = false;
-        engine::setRenderThreads(1); // one core
-        d.runScene(MainView::createScene());
-        mv = static_cast<MainView*>(d.runningScene()->children().front());
-        driver.advance(2.05);
+        mv = run<MainView>(MainView::createScene());
         if (!ready()) return;
         open();
         zv->currentCategory = ZoomView::kBrush;
@@ -55,7 +45,6 @@ struct ZoomBench {
     }
     ~ZoomBench() {
         engine::Director::instance().reset();
-        engine::setRenderThreads(threads);
         fs::remove_all(writable);
     }
 
@@ -68,10 +57,8 @@ struct ZoomBench {
         zv->setNailView(3, mv->nailShape);
     }
 
-    const int threads = engine::renderThreads(); // restored afterwards
     const fs::path writable =
         fs::temp_directory_path() / ("nailspa_zoom_bench_" + std::to_string(::getpid()));
-    engine::FrameDriver driver{{768, 1024}};
     MainView* mv = nullptr;
     ZoomView* zv = nullptr;
 };
