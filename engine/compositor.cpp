@@ -10,6 +10,10 @@
 #elif defined(__wasm_simd128__)
 #include <wasm_simd128.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h> // SSSE3, for the row passes that check for it at run time
+#define ENGINE_ROWS_SSSE3 1
+#endif
 
 namespace engine {
 namespace {
@@ -99,48 +103,137 @@ inline bool allZero(u8x8 v) {
 inline bool allOpaque(u8x8 v) {
     return (v[3] & v[7]) == 255;
 }
-// Lanes 0-3 of a and b side by side / lanes 4-7 of a and b: the first / second pixel of each.
-inline u16x8 firsts(u16x8 a, u16x8 b) {
-    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
-}
-inline u16x8 seconds(u16x8 a, u16x8 b) {
-    return __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
-}
-// (a * (256 - w) + b * w) / 256 per lane, rounded; w in [0, 256] per lane. Never overflows: the
-// weights sum to 256 and lanes are at most 255.
-inline u16x8 lerp256(u16x8 a, u16x8 b, u16x8 w) {
-    return (a * (256 - w) + b * w + 128) >> 8;
-}
-// Weights of two pixels: w0 for lanes 0-3, w1 for lanes 4-7.
-inline u16x8 weights(uint16_t w0, uint16_t w1) {
-    return u16x8{w0, w0, w0, w0, w1, w1, w1, w1};
+// --- bilinear arithmetic ----------------------------------------------------------------------
+// Filter weights have 7 bits (0..128), the top of a position's 16.16 fraction. A vertical pass
+// keeps its result exact in 16-bit lanes: "samples", a * (128 - w) + b * w, at most 255 * 128.
+// The horizontal pass sums two samples at 32 bits and drops the fraction bits at the end. So each
+// pixel is the exact weighted sum of its 2 x 2 texels, truncated, whichever path draws it; that
+// is also the arithmetic of the usual software renderers, so pictures agree with theirs.
+
+constexpr int kWeightBits = 7;
+constexpr uint32_t kWeightOne = 1u << kWeightBits;
+
+inline uint32_t weightOf(int64_t f) {
+    return uint32_t(f >> (16 - kWeightBits)) & (kWeightOne - 1);
 }
 
-// --- scalar helpers for gathers: one pixel spread into four 16-bit lanes of a uint64 ------------
+using i16x8 = int16_t __attribute__((vector_size(16)));
+using i16x4 = int16_t __attribute__((vector_size(8)));
+using i32x4 = int32_t __attribute__((vector_size(16)));
 
-constexpr uint64_t kLanes = 0x00ff00ff00ff00ffull;
-constexpr uint64_t kHalf = 0x0080008000800080ull;
+// a * (128 - w) + b * w per lane, w in [0, 128]. The lanes wrap on the way, but the result is in
+// [0, 255 * 128], so it comes out exact.
+inline u16x8 sampleLerp(u16x8 a, u16x8 b, u16x8 w) {
+    return (a << kWeightBits) + (b - a) * w;
+}
 
-inline uint64_t spread(uint32_t p) {
-    uint64_t x = p;
-    x = (x | (x << 16)) & 0x0000ffff0000ffffull;
-    return (x | (x << 8)) & kLanes;
+// The weights of one horizontal pair, as dotPairs takes them.
+inline i16x8 pairWeights(uint32_t w) {
+    const int16_t l = int16_t(kWeightOne - w), r = int16_t(w);
+    return i16x8{l, r, l, r, l, r, l, r};
 }
-inline uint32_t pack(uint64_t x) {
-    x = (x | (x >> 8)) & 0x0000ffff0000ffffull;
-    return uint32_t(x | (x >> 16));
-}
-// (a * (256 - w) + b * w) / 256, rounded, per lane; w in [0, 256].
-inline uint64_t lerpLanes(uint64_t a, uint64_t b, uint32_t w) {
-    return ((a * (256 - w) + b * w + kHalf) >> 8) & kLanes;
-}
-inline uint32_t loadPixel(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
+inline i16x8 loadWeights(const int16_t* p) {
+    i16x8 v;
+    std::memcpy(&v, p, 16);
     return v;
 }
-inline void storePixel(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
+
+// Two pixels' lanes [r0 g0 b0 a0 r1 g1 b1 a1] as [r0 r1 g0 g1 b0 b1 a0 a1].
+inline u16x8 pairChannels(u16x8 v) {
+#if defined(__SSE2__)
+    __m128i x = (__m128i)v;
+    return (u16x8)_mm_unpacklo_epi16(x, _mm_srli_si128(x, 8));
+#else
+    return __builtin_shufflevector(v, v, 0, 4, 1, 5, 2, 6, 3, 7);
+#endif
+}
+
+// Per channel c: v[2c] * w[2c] + v[2c + 1] * w[2c + 1] at 32 bits (v below 2^15, w at most 128):
+// one multiply-add instruction where the target has one.
+inline i32x4 dotPairs(u16x8 v, i16x8 w) {
+#if defined(__SSE2__)
+    return (i32x4)_mm_madd_epi16((__m128i)v, (__m128i)w);
+#elif defined(__wasm_simd128__)
+    return (i32x4)wasm_i32x4_dot_i16x8((v128_t)v, (v128_t)w);
+#else
+    i16x8 s = (i16x8)v;
+    i32x4 even = __builtin_convertvector(__builtin_shufflevector(s, s, 0, 2, 4, 6), i32x4);
+    i32x4 odd = __builtin_convertvector(__builtin_shufflevector(s, s, 1, 3, 5, 7), i32x4);
+    i32x4 we = __builtin_convertvector(__builtin_shufflevector(w, w, 0, 2, 4, 6), i32x4);
+    i32x4 wo = __builtin_convertvector(__builtin_shufflevector(w, w, 1, 3, 5, 7), i32x4);
+    return even * we + odd * wo;
+#endif
+}
+
+// Two pixels' channel values (each in [0, 255]) as one block of lanes.
+inline u16x8 joinLanes(i32x4 a, i32x4 b) {
+#if defined(__SSE2__)
+    return (u16x8)_mm_packs_epi32((__m128i)a, (__m128i)b);
+#elif defined(__wasm_simd128__)
+    return (u16x8)wasm_i16x8_narrow_i32x4((v128_t)a, (v128_t)b);
+#else
+    i16x4 x = __builtin_convertvector(a, i16x4), y = __builtin_convertvector(b, i16x4);
+    return (u16x8)__builtin_shufflevector(x, y, 0, 1, 2, 3, 4, 5, 6, 7);
+#endif
+}
+
+// Writes pixels [0, n) of a filtered span, four at a time: pixel(k) gives pixel k's channel
+// values at 32 bits; four(k, r) gives pixels k..k+3 at once where it can (false: it cannot).
+template <class Pixel, class Four>
+inline void writeFiltered(uint8_t* out, int n, Pixel pixel, Four four) {
+    int k = 0;
+    for (; k + 4 <= n; k += 4, out += 16) {
+        i32x4 r[4];
+        if (!four(k, r))
+            r[0] = pixel(k), r[1] = pixel(k + 1), r[2] = pixel(k + 2), r[3] = pixel(k + 3);
+        u8x16 bytes = narrow2(joinLanes(r[0], r[1]), joinLanes(r[2], r[3]));
+        std::memcpy(out, &bytes, 16);
+    }
+    for (; k < n; ++k, out += 4) {
+        u8x8 bytes = narrow(joinLanes(pixel(k), i32x4{}));
+        std::memcpy(out, &bytes, 4);
+    }
+}
+template <class Pixel> inline void writeFiltered(uint8_t* out, int n, Pixel pixel) {
+    writeFiltered(out, n, pixel, [](int, i32x4*) { return false; });
+}
+
+// The pairs of two pixels' lanes: lanes 0-3 of a and b interleaved, and lanes 4-7.
+inline u16x8 lowPairs(u16x8 a, u16x8 b) {
+    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+}
+inline u16x8 highPairs(u16x8 a, u16x8 b) {
+    return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+inline u16x8 loadLanes(const uint16_t* p) {
+    u16x8 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
+// The horizontal pass at one pixel: the pair of samples (or of texels, for an unfiltered row)
+// starting at p, weighted.
+inline i32x4 acrossSamples(const uint16_t* p, i16x8 w) {
+    return dotPairs(pairChannels(loadLanes(p)), w) >> (2 * kWeightBits);
+}
+inline i32x4 acrossTexels(const uint8_t* p, i16x8 w) {
+    return dotPairs(pairChannels(widen(load8(p))), w) >> kWeightBits;
+}
+// Four pixels at consecutive columns from p on (five columns read), weights w[0..3]: two
+// overlapping loads hold every pair.
+inline void acrossSamples4(const uint16_t* p, const i16x8* w, i32x4* r) {
+    u16x8 a = loadLanes(p), b = loadLanes(p + 4), c = loadLanes(p + 8), d = loadLanes(p + 12);
+    r[0] = dotPairs(lowPairs(a, b), w[0]) >> (2 * kWeightBits);
+    r[1] = dotPairs(highPairs(a, b), w[1]) >> (2 * kWeightBits);
+    r[2] = dotPairs(lowPairs(c, d), w[2]) >> (2 * kWeightBits);
+    r[3] = dotPairs(highPairs(c, d), w[3]) >> (2 * kWeightBits);
+}
+inline void acrossTexels4(const uint8_t* p, const i16x8* w, i32x4* r) {
+    u8x16 a = load16(p), b = load16(p + 4);
+    r[0] = dotPairs(lowPairs(widenLow(a), widenLow(b)), w[0]) >> kWeightBits;
+    r[1] = dotPairs(highPairs(widenLow(a), widenLow(b)), w[1]) >> kWeightBits;
+    r[2] = dotPairs(lowPairs(widenHigh(a), widenHigh(b)), w[2]) >> kWeightBits;
+    r[3] = dotPairs(highPairs(widenHigh(a), widenHigh(b)), w[3]) >> kWeightBits;
 }
 
 // --- blending, with the command's colour modulation folded in --------------------------------
@@ -287,19 +380,91 @@ bool clearKeepsDestination(BlendFunc bf) {
 
 // --- row passes -------------------------------------------------------------------------------
 
-// out = lerp(a, b, w / 256) per byte.
-void lerpRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w) {
+// Samples of two texel rows, w / 128 of the way from a to b: four 16-bit lanes per pixel.
+void sampleRowsPlain(uint16_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w) {
+    const u16x8 wv = u16x8{} + uint16_t(w);
+    int i = 0;
+    for (; i + 4 <= pixels; i += 4, out += 16) {
+        u8x16 x = load16(a + i * 4), y = load16(b + i * 4);
+        u16x8 lo = sampleLerp(widenLow(x), widenLow(y), wv);
+        u16x8 hi = sampleLerp(widenHigh(x), widenHigh(y), wv);
+        std::memcpy(out, &lo, 16);
+        std::memcpy(out + 8, &hi, 16);
+    }
+    for (; i < pixels; ++i, out += 4)
+        for (int c = 0; c < 4; ++c)
+            out[c] = uint16_t(a[i * 4 + c] * (kWeightOne - w) + b[i * 4 + c] * w);
+}
+
+// out = a row pair filtered w / 128 of the way from a to b, as bytes.
+void lerpRowsPlain(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w) {
     const u16x8 wv = u16x8{} + uint16_t(w);
     int bytes = pixels * 4, i = 0;
     for (; i + 16 <= bytes; i += 16) {
         u8x16 x = load16(a + i), y = load16(b + i);
-        u8x16 r =
-            narrow2(lerp256(widenLow(x), widenLow(y), wv), lerp256(widenHigh(x), widenHigh(y), wv));
+        u8x16 r = narrow2(sampleLerp(widenLow(x), widenLow(y), wv) >> kWeightBits,
+                          sampleLerp(widenHigh(x), widenHigh(y), wv) >> kWeightBits);
         std::memcpy(out + i, &r, 16);
     }
-    for (; i + 8 <= bytes; i += 8)
-        store8(out + i, narrow(lerp256(widen(load8(a + i)), widen(load8(b + i)), wv)));
-    for (; i < bytes; ++i) out[i] = uint8_t((a[i] * (256 - w) + b[i] * w + 128) >> 8);
+    for (; i < bytes; ++i) out[i] = uint8_t((a[i] * (kWeightOne - w) + b[i] * w) >> kWeightBits);
+}
+
+#ifdef ENGINE_ROWS_SSSE3
+// With SSSE3 one multiply-add of the two rows' bytes interleaved gives eight samples: the weights
+// (128 - w, w) fit in signed bytes for w in [1, 127]. The same values as the plain passes.
+const bool kSsse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+
+__attribute__((target("ssse3"))) inline void samplePair(const uint8_t* a, const uint8_t* b,
+                                                        __m128i k, __m128i& lo, __m128i& hi) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    lo = _mm_maddubs_epi16(_mm_unpacklo_epi8(x, y), k);
+    hi = _mm_maddubs_epi16(_mm_unpackhi_epi8(x, y), k);
+}
+
+__attribute__((target("ssse3"))) void sampleRowsSsse3(uint16_t* out, const uint8_t* a,
+                                                      const uint8_t* b, int pixels, uint32_t w) {
+    const __m128i k = _mm_set1_epi16(int16_t((w << 8) | (kWeightOne - w)));
+    int i = 0;
+    for (; i + 4 <= pixels; i += 4, out += 16) {
+        __m128i lo, hi;
+        samplePair(a + i * 4, b + i * 4, k, lo, hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), hi);
+    }
+    if (i < pixels) sampleRowsPlain(out, a + i * 4, b + i * 4, pixels - i, w);
+}
+
+__attribute__((target("ssse3"))) void lerpRowsSsse3(uint8_t* out, const uint8_t* a,
+                                                    const uint8_t* b, int pixels, uint32_t w) {
+    const __m128i k = _mm_set1_epi16(int16_t((w << 8) | (kWeightOne - w)));
+    int i = 0;
+    for (; i + 4 <= pixels; i += 4) {
+        __m128i lo, hi;
+        samplePair(a + i * 4, b + i * 4, k, lo, hi);
+        __m128i r =
+            _mm_packus_epi16(_mm_srli_epi16(lo, kWeightBits), _mm_srli_epi16(hi, kWeightBits));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), r);
+    }
+    if (i < pixels) lerpRowsPlain(out + i * 4, a + i * 4, b + i * 4, pixels - i, w);
+}
+#endif
+
+void sampleRows(uint16_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w) {
+#ifdef ENGINE_ROWS_SSSE3
+    if (kSsse3 && w > 0 && w < kWeightOne) return sampleRowsSsse3(out, a, b, pixels, w);
+#endif
+    sampleRowsPlain(out, a, b, pixels, w);
+}
+
+void lerpRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w) {
+#ifdef ENGINE_ROWS_SSSE3
+    if (kSsse3 && w > 0 && w < kWeightOne) return lerpRowsSsse3(out, a, b, pixels, w);
+#endif
+    lerpRowsPlain(out, a, b, pixels, w);
 }
 
 void fillSpan(uint8_t* p, int pixels, Premul c) {
@@ -314,55 +479,53 @@ void fillSpan(uint8_t* p, int pixels, Premul c) {
     for (; i < pixels; ++i) std::memcpy(p + i * 4, &v, 4);
 }
 
-// One output pixel of a horizontal pass: texel i0 and the next, weighted w / 256 (0..256).
-// i0 + 1 is always a valid column: clamped ends use weights 0 and 256 instead.
-// Stored as two arrays: the columns, and each weight four times over (one per channel) so that
-// the weights of two neighbouring pixels are one 16-byte load.
+// One output pixel of a horizontal pass: column i0 and the next, weighted w / 128 (0..128).
+// i0 + 1 is always a valid column: clamped ends use weights 0 and 128 instead.
+// Stored as two arrays: the columns, and each pixel's weights as dotPairs takes them.
 struct Columns {
     std::vector<int> i0;
-    std::vector<uint16_t> w4;
-    void resize(size_t n) { i0.resize(n), w4.resize(n * 4 + 4); }
+    std::vector<i16x8> w8;
+    std::vector<uint8_t> run4; // pixels i..i+3 read consecutive columns
+    void resize(size_t n) { i0.resize(n), w8.resize(n), run4.assign(n, 0); }
     void set(size_t i, int column, uint32_t w) {
         i0[i] = column;
-        for (int c = 0; c < 4; ++c) w4[i * 4 + c] = uint16_t(w);
+        w8[i] = pairWeights(w);
+        if (i >= 3) run4[i - 3] = i0[i - 3] + 3 == column;
     }
     bool live(size_t i, int first, int last) const {
-        return i0[i] <= last && i0[i] + (w4[i * 4] != 0) >= first;
+        return i0[i] <= last && i0[i] + (w8[i][1] != 0) >= first;
     }
 };
 
-inline u16x8 load16(const uint16_t* p) {
-    u16x8 v;
-    std::memcpy(&v, p, 16);
-    return v;
+// Resamples a row of samples (four lanes per column, column 0 at `samples`) at pixels [i, n) of
+// `cols`.
+void gatherSamples(uint8_t* out, const uint16_t* samples, const Columns& cols, int i, int n) {
+    const int* col = cols.i0.data() + i;
+    const i16x8* w = cols.w8.data() + i;
+    const uint8_t* run = cols.run4.data() + i;
+    writeFiltered(
+        out, n - i, [&](int k) { return acrossSamples(samples + size_t(col[k]) * 4, w[k]); },
+        [&](int k, i32x4* r) {
+            if (!run[k]) return false;
+            acrossSamples4(samples + size_t(col[k]) * 4, w + k, r);
+            return true;
+        });
+}
+// The same from a texel row that needs no vertical pass.
+void gatherTexels(uint8_t* out, const uint8_t* line, const Columns& cols, int i, int n) {
+    const int* col = cols.i0.data() + i;
+    const i16x8* w = cols.w8.data() + i;
+    const uint8_t* run = cols.run4.data() + i;
+    writeFiltered(
+        out, n - i, [&](int k) { return acrossTexels(line + size_t(col[k]) * 4, w[k]); },
+        [&](int k, i32x4* r) {
+            if (!run[k]) return false;
+            acrossTexels4(line + size_t(col[k]) * 4, w + k, r);
+            return true;
+        });
 }
 
-// Resamples one source line along x at pixels [i, n) of `cols`, two output pixels per step.
-void gatherColumns(uint8_t* out, const uint8_t* line, const Columns& cols, int i, int n) {
-    const int* col = cols.i0.data();
-    const uint16_t* w4 = cols.w4.data();
-    auto pair = [&](int k) {
-        u16x8 a = widen(load8(line + size_t(col[k]) * 4));
-        u16x8 b = widen(load8(line + size_t(col[k + 1]) * 4));
-        return lerp256(firsts(a, b), seconds(a, b), load16(w4 + size_t(k) * 4));
-    };
-    for (; i + 4 <= n; i += 4, out += 16) {
-        u8x16 r = narrow2(pair(i), pair(i + 2));
-        std::memcpy(out, &r, 16);
-    }
-    for (; i + 2 <= n; i += 2, out += 8) store8(out, narrow(pair(i)));
-    if (i < n) {
-        u16x8 a = widen(load8(line + size_t(col[i]) * 4));
-        u8x8 r = narrow(lerp256(firsts(a, a), seconds(a, a), load16(w4 + size_t(i) * 4)));
-        std::memcpy(out, &r, 4);
-    }
-}
-
-inline u8x8 swapPixels(u8x8 v) {
-    return __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
-}
-
-// out[i] = lerp(a, b, w / 256)[n - 1 - i]: a row pair filtered and mirrored in one pass; w = 0
+// out[i] = the row pair filtered, at [n - 1 - i]: filtered and mirrored in one pass; w = 0
 // copies a mirrored.
 void lerpRowsReversed(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, uint32_t w) {
     const u16x8 wv = u16x8{} + uint16_t(w);
@@ -372,36 +535,28 @@ void lerpRowsReversed(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, u
         u8x16 v = load16(a + at);
         if (w) {
             u8x16 y = load16(b + at);
-            v = narrow2(lerp256(widenLow(v), widenLow(y), wv),
-                        lerp256(widenHigh(v), widenHigh(y), wv));
+            v = narrow2(sampleLerp(widenLow(v), widenLow(y), wv) >> kWeightBits,
+                        sampleLerp(widenHigh(v), widenHigh(y), wv) >> kWeightBits);
         }
         v = __builtin_shufflevector(v, v, 12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
         std::memcpy(out + size_t(i) * 4, &v, 16);
     }
-    for (; i + 2 <= n; i += 2) {
-        const size_t at = size_t(n - 2 - i) * 4;
-        u8x8 v =
-            w ? narrow(lerp256(widen(load8(a + at)), widen(load8(b + at)), wv)) : load8(a + at);
-        store8(out + size_t(i) * 4, swapPixels(v));
-    }
-    if (i < n) { // the first pixel of the row, through block-sized buffers
-        uint8_t pa[8] = {}, pb[8] = {};
-        std::memcpy(pa, a, 4);
-        std::memcpy(pb, b, 4);
-        u8x8 v = narrow(lerp256(widen(load8(pa)), widen(load8(pb)), wv));
-        std::memcpy(out + size_t(i) * 4, &v, 4);
-    }
+    for (; i < n; ++i) // the first pixels of the row
+        for (int c = 0; c < 4; ++c) {
+            const size_t at = size_t(n - 1 - i) * 4 + c;
+            out[size_t(i) * 4 + c] = uint8_t((a[at] * (kWeightOne - w) + b[at] * w) >> kWeightBits);
+        }
 }
 
 // The column pair and weight of position f (16.16 fixed point, texel centres at whole numbers)
 // in [lo, hi]; needs lo < hi.
 inline void clampedPair(int64_t f, int lo, int hi, int& i0, uint32_t& w) {
     i0 = int(f >> 16);
-    w = uint32_t((f >> 8) & 255);
+    w = weightOf(f);
     if (i0 < lo)
         i0 = lo, w = 0;
     else if (i0 >= hi)
-        i0 = hi - 1, w = 256;
+        i0 = hi - 1, w = kWeightOne;
 }
 
 // --- command preparation ----------------------------------------------------------------------
@@ -440,7 +595,7 @@ struct Prepared {
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;        // target box, clipped, half open
     int colOffset = 0; // Direct / Vertical: texel column = px + colOffset; Mirrored: colOffset - px
     uint32_t shiftWeight = 0; // Shifted: column = px + colOffset, then blend
-                              // with the next by shiftWeight / 256
+                              // with the next by shiftWeight / 128
     Columns columns;          // Axis: one per pixel of [x0, x1)
 };
 
@@ -592,7 +747,7 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
     if (near(m.a, 1, 1e-6)) {
         int64_t f = std::llround((m.a * (p.x0 + 0.5) + m.tx - 0.5) * 65536.0);
         p.colOffset = int(f >> 16) - p.x0;
-        p.shiftWeight = uint32_t((f >> 8) & 255);
+        p.shiftWeight = weightOf(f);
         p.path = Path::Shifted;
         return true;
     }
@@ -614,7 +769,7 @@ void rowPair(const Prepared& p, int y, int& r0, int& r1, uint32_t& w) {
     int i = int(f >> 16);
     r0 = std::clamp(i, p.cy0, p.cy1);
     r1 = std::clamp(i + 1, p.cy0, p.cy1);
-    w = uint32_t((f >> 8) & 255);
+    w = weightOf(f);
 }
 
 // Columns [first, last] outside which the rows sampled (r0, and r1 when weighted) are clear;
@@ -641,10 +796,16 @@ void rotatedSpan(const Prepared& p, double yc, int& x0, int& x1) {
 // --- execution: one function per path, each producing the row's source span ---------------------
 
 struct Scratch {
-    std::vector<uint8_t> a, b;
+    std::vector<uint8_t> a;  // a row's source span, as bytes
+    std::vector<uint16_t> b; // a vertical pass's samples
     void reserve(int width) {
         size_t n = size_t(width + 8) * 4;
-        if (a.size() < n) a.assign(n, 0), b.assign(n, 0);
+        if (a.size() < n) a.assign(n, 0);
+    }
+    uint16_t* samples(int pixels) {
+        size_t n = size_t(pixels + 2) * 4; // + a spare pixel that a pair load may touch
+        if (b.size() < n) b.resize(n);
+        return b.data();
     }
 };
 
@@ -723,27 +884,37 @@ void rowShifted(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     const uint8_t* ra = p.tex + p.texStride * size_t(r0);
     const uint8_t* rb = p.tex + p.texStride * size_t(r1);
     const bool flat = w == 0 || r0 == r1;
-    const uint8_t* v;
+    const i16x8 wx = pairWeights(p.shiftWeight);
+    const i16x8 w4[4] = {wx, wx, wx, wx};
+    uint8_t* out = scratch.a.data();
     if (lo >= p.cx0 && hi <= p.cx1 && flat) {
-        v = ra + size_t(lo) * 4;
+        const uint8_t* v = ra + size_t(lo) * 4;
+        writeFiltered(
+            out, n, [&](int k) { return acrossTexels(v + size_t(k) * 4, wx); },
+            [&](int k, i32x4* r) {
+                acrossTexels4(v + size_t(k) * 4, w4, r);
+                return true;
+            });
     } else { // vertical pass over the columns in range, edges repeated outwards
-        uint8_t* t = scratch.b.data();
+        uint16_t* t = scratch.samples(n + 1);
         int a = std::clamp(lo, p.cx0, p.cx1), b = std::clamp(hi, p.cx0, p.cx1);
         // Slots [first, first + count) hold columns a..b; the others repeat the nearest edge.
         int slot = std::max(0, a - lo), count = b - a + 1;
         if (slot > n) slot = n, count = 1;
         if (slot + count > n + 1) count = n + 1 - slot;
-        if (flat)
-            std::memcpy(t + size_t(slot) * 4, ra + size_t(a) * 4, size_t(count) * 4);
-        else
-            lerpRows(t + size_t(slot) * 4, ra + size_t(a) * 4, rb + size_t(a) * 4, count, w);
-        for (int k = 0; k < slot; ++k) std::memcpy(t + k * 4, t + slot * 4, 4);
+        sampleRows(t + size_t(slot) * 4, ra + size_t(a) * 4, (flat ? ra : rb) + size_t(a) * 4,
+                   count, flat ? 0 : w);
+        for (int k = 0; k < slot; ++k) std::memcpy(t + k * 4, t + slot * 4, 8);
         for (int k = slot + count; k <= n; ++k)
-            std::memcpy(t + k * 4, t + (slot + count - 1) * 4, 4);
-        v = t;
+            std::memcpy(t + k * 4, t + (slot + count - 1) * 4, 8);
+        writeFiltered(
+            out, n, [&](int k) { return acrossSamples(t + size_t(k) * 4, wx); },
+            [&](int k, i32x4* r) {
+                acrossSamples4(t + size_t(k) * 4, w4, r);
+                return true;
+            });
     }
-    lerpRows(scratch.a.data(), v, v + 4, n, p.shiftWeight);
-    p.blend(row + size_t(x0) * 4, scratch.a.data(), n, p.args);
+    p.blend(row + size_t(x0) * 4, out, n, p.args);
 }
 
 void rowAxis(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
@@ -756,20 +927,20 @@ void rowAxis(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     while (i0 < i1 && !cols.live(size_t(i0), first, last)) ++i0;
     while (i1 > i0 && !cols.live(size_t(i1 - 1), first, last)) --i1;
     if (i0 >= i1) return;
+    uint8_t* dst = row + size_t(p.x0 + i0) * 4;
+    uint8_t* out = p.plainCopy ? dst : scratch.a.data();
     const uint8_t* line = p.tex + p.texStride * size_t(r0);
     if (w != 0 && r0 != r1) { // vertical pass over the columns in use, then horizontal
         int c0 = std::min(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]);
         int c1 = std::max(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]) + 1;
-        if (scratch.b.size() < size_t(c1 - c0 + 1) * 4) scratch.b.resize(size_t(c1 - c0 + 1) * 4);
-        uint8_t* v = scratch.b.data();
-        lerpRows(v, line + size_t(c0) * 4, p.tex + p.texStride * size_t(r1) + size_t(c0) * 4,
-                 c1 - c0 + 1, w);
-        line = v - size_t(c0) * 4;
+        uint16_t* v = scratch.samples(c1 - c0 + 1);
+        sampleRows(v, line + size_t(c0) * 4, p.tex + p.texStride * size_t(r1) + size_t(c0) * 4,
+                   c1 - c0 + 1, w);
+        gatherSamples(out, v - size_t(c0) * 4, cols, i0, i1);
+    } else {
+        gatherTexels(out, line, cols, i0, i1);
     }
-    uint8_t* dst = row + size_t(p.x0 + i0) * 4;
-    if (p.plainCopy) return gatherColumns(dst, line, cols, i0, i1);
-    gatherColumns(scratch.a.data(), line, cols, i0, i1);
-    p.blend(dst, scratch.a.data(), i1 - i0, p.args);
+    if (!p.plainCopy) p.blend(dst, out, i1 - i0, p.args);
 }
 
 // The general path: bilinear at each pixel centre, any transform.
@@ -780,48 +951,37 @@ void rowAffine(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     rotatedSpan(p, yc, x0, x1);
     if (x0 >= x1) return;
     double xc = x0 + 0.5;
-    int64_t fu = std::llround((m.a * xc + m.c * yc + m.tx - 0.5) * 65536.0);
-    int64_t fv = std::llround((m.b * xc + m.d * yc + m.ty - 0.5) * 65536.0);
+    const int64_t fu = std::llround((m.a * xc + m.c * yc + m.tx - 0.5) * 65536.0);
+    const int64_t fv = std::llround((m.b * xc + m.d * yc + m.ty - 0.5) * 65536.0);
     const int64_t du = std::llround(m.a * 65536.0), dv = std::llround(m.b * 65536.0);
     uint8_t* tmp = scratch.a.data();
     const int n = x1 - x0;
-    if (p.cx0 < p.cx1 && p.cy0 < p.cy1) { // two pixels per step, each from a 2 x 2 block
-        // One pixel's block filtered along x: its top and bottom results side by side.
-        auto across = [&](int64_t u, int64_t v) {
+    if (p.cx0 < p.cx1 && p.cy0 < p.cy1) { // each pixel from a 2 x 2 block
+        writeFiltered(tmp, n, [&](int k) {
             int iu, iv;
             uint32_t wx, wy;
-            clampedPair(u, p.cx0, p.cx1, iu, wx);
-            clampedPair(v, p.cy0, p.cy1, iv, wy);
+            clampedPair(fu + k * du, p.cx0, p.cx1, iu, wx);
+            clampedPair(fv + k * dv, p.cy0, p.cy1, iv, wy);
             const uint8_t* top = p.tex + p.texStride * size_t(iv) + size_t(iu) * 4;
-            u16x8 t = widen(load8(top)), b = widen(load8(top + p.texStride));
-            return std::pair{lerp256(firsts(t, b), seconds(t, b), u16x8{} + uint16_t(wx)),
-                             uint16_t(wy)};
-        };
-        int i = 0;
-        for (; i + 2 <= n; i += 2, fu += 2 * du, fv += 2 * dv) {
-            auto [h0, w0] = across(fu, fv);
-            auto [h1, w1] = across(fu + du, fv + dv);
-            store8(tmp + size_t(i) * 4,
-                   narrow(lerp256(firsts(h0, h1), seconds(h0, h1), weights(w0, w1))));
-        }
-        if (i < n) {
-            auto [h, w] = across(fu, fv);
-            u8x8 r = narrow(lerp256(firsts(h, h), seconds(h, h), weights(w, w)));
-            std::memcpy(tmp + size_t(i) * 4, &r, 4);
-        }
+            u16x8 s = sampleLerp(widen(load8(top)), widen(load8(top + p.texStride)),
+                                 u16x8{} + uint16_t(wy));
+            return dotPairs(pairChannels(s), pairWeights(wx)) >> (2 * kWeightBits);
+        });
     } else { // one texel wide or high: the pair is one texel, so clamp each lookup
-        for (int i = 0; i < n; ++i, fu += du, fv += dv) {
-            int iu = int(fu >> 16), iv = int(fv >> 16);
+        for (int i = 0; i < n; ++i) {
+            const int64_t u = fu + i * du, v = fv + i * dv;
+            int iu = int(u >> 16), iv = int(v >> 16);
             int u0 = std::clamp(iu, p.cx0, p.cx1), u1 = std::clamp(iu + 1, p.cx0, p.cx1);
             int w0 = std::clamp(iv, p.cy0, p.cy1), w1 = std::clamp(iv + 1, p.cy0, p.cy1);
             const uint8_t* ra = p.tex + p.texStride * size_t(w0);
             const uint8_t* rb = p.tex + p.texStride * size_t(w1);
-            uint32_t wx = uint32_t((fu >> 8) & 255), wy = uint32_t((fv >> 8) & 255);
-            uint64_t top =
-                lerpLanes(spread(loadPixel(ra + u0 * 4)), spread(loadPixel(ra + u1 * 4)), wx);
-            uint64_t bot =
-                lerpLanes(spread(loadPixel(rb + u0 * 4)), spread(loadPixel(rb + u1 * 4)), wx);
-            storePixel(tmp + size_t(i) * 4, pack(lerpLanes(top, bot, wy)));
+            const uint32_t wx = weightOf(u), wy = weightOf(v);
+            for (int c = 0; c < 4; ++c) {
+                uint32_t top = ra[u0 * 4 + c] * (kWeightOne - wx) + ra[u1 * 4 + c] * wx;
+                uint32_t bot = rb[u0 * 4 + c] * (kWeightOne - wx) + rb[u1 * 4 + c] * wx;
+                tmp[size_t(i) * 4 + c] =
+                    uint8_t((top * (kWeightOne - wy) + bot * wy) >> (2 * kWeightBits));
+            }
         }
     }
     p.blend(row + size_t(x0) * 4, tmp, n, p.args);
