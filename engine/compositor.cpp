@@ -104,7 +104,7 @@ inline bool allOpaque(u8x8 v) {
     return (v[3] & v[7]) == 255;
 }
 // --- bilinear arithmetic ----------------------------------------------------------------------
-// Filter weights have 7 bits (0..128), the top of a position's 16.16 fraction. A vertical pass
+// Filter weights have 7 bits (0..128), a position's fraction rounded to 1/128. A vertical pass
 // keeps its result exact in 16-bit lanes: "samples", a * (128 - w) + b * w, at most 255 * 128.
 // The horizontal pass sums two samples at 32 bits and drops the fraction bits at the end. So each
 // pixel is the exact weighted sum of its 2 x 2 texels, truncated, whichever path draws it; that
@@ -113,6 +113,12 @@ inline bool allOpaque(u8x8 v) {
 constexpr int kWeightBits = 7;
 constexpr uint32_t kWeightOne = 1u << kWeightBits;
 
+// A texel position (texel centres at whole numbers) in 16.16 fixed point, moved on by half a
+// weight step, so that splitting it into a column (f >> 16) and a weight rounds the weight to
+// the nearest step: a position a hair before a texel centre takes that texel alone.
+inline int64_t samplePoint(double t) {
+    return std::llround(t * 65536.0) + (1 << (15 - kWeightBits));
+}
 inline uint32_t weightOf(int64_t f) {
     return uint32_t(f >> (16 - kWeightBits)) & (kWeightOne - 1);
 }
@@ -574,8 +580,14 @@ struct Map {
 
 struct Prepared;
 struct Scratch;
-// Draws one target row of a prepared command.
-using RowFn = void (*)(const Prepared&, uint8_t* row, int y, Scratch&);
+// Target columns [x0, x1) of one row.
+struct Window {
+    int x0, x1;
+    bool empty() const { return x0 >= x1; }
+    int width() const { return x1 - x0; }
+};
+// Draws one target row of a prepared command, within a window of its columns.
+using RowFn = void (*)(const Prepared&, uint8_t* row, int y, Window, Scratch&);
 
 struct Prepared {
     Path path = Path::Solid;
@@ -597,6 +609,7 @@ struct Prepared {
     uint32_t shiftWeight = 0; // Shifted: column = px + colOffset, then blend
                               // with the next by shiftWeight / 128
     Columns columns;          // Axis: one per pixel of [x0, x1)
+    bool hides = false;       // opaque where its texels are (see opaqueWindow)
 };
 
 // Pixels p in [clipLo, clipHi) with lo <= a * (p + 0.5) + b < hi.
@@ -745,7 +758,7 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
         return p.x0 < p.x1;
     }
     if (near(m.a, 1, 1e-6)) {
-        int64_t f = std::llround((m.a * (p.x0 + 0.5) + m.tx - 0.5) * 65536.0);
+        int64_t f = samplePoint(m.a * (p.x0 + 0.5) + m.tx - 0.5);
         p.colOffset = int(f >> 16) - p.x0;
         p.shiftWeight = weightOf(f);
         p.path = Path::Shifted;
@@ -754,7 +767,7 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
     p.path = Path::Axis;
     p.columns.resize(size_t(p.x1 - p.x0));
     for (int x = p.x0; x < p.x1; ++x) {
-        int64_t f = std::llround((m.a * (x + 0.5) + m.tx - 0.5) * 65536.0);
+        int64_t f = samplePoint(m.a * (x + 0.5) + m.tx - 0.5);
         int i0;
         uint32_t w;
         clampedPair(f, p.cx0, p.cx1, i0, w);
@@ -765,7 +778,7 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
 
 // Texel row pair and weight for the centre of target row y (Direct / Vertical / Shifted / Axis).
 void rowPair(const Prepared& p, int y, int& r0, int& r1, uint32_t& w) {
-    int64_t f = std::llround((p.m.d * (y + 0.5) + p.m.ty - 0.5) * 65536.0);
+    int64_t f = samplePoint(p.m.d * (y + 0.5) + p.m.ty - 0.5);
     int i = int(f >> 16);
     r0 = std::clamp(i, p.cy0, p.cy1);
     r1 = std::clamp(i + 1, p.cy0, p.cy1);
@@ -796,8 +809,9 @@ void rotatedSpan(const Prepared& p, double yc, int& x0, int& x1) {
 // --- execution: one function per path, each producing the row's source span ---------------------
 
 struct Scratch {
-    std::vector<uint8_t> a;  // a row's source span, as bytes
-    std::vector<uint16_t> b; // a vertical pass's samples
+    std::vector<uint8_t> a;     // a row's source span, as bytes
+    std::vector<uint16_t> b;    // a vertical pass's samples
+    std::vector<Window> hidden; // per command and row of a band, what later commands hide
     void reserve(int width) {
         size_t n = size_t(width + 8) * 4;
         if (a.size() < n) a.assign(n, 0);
@@ -809,13 +823,15 @@ struct Scratch {
     }
 };
 
-void rowClear(const Prepared& p, uint8_t* row, int, Scratch&) {
-    fillSpan(row + size_t(p.x0) * 4, p.x1 - p.x0, p.color);
+void rowClear(const Prepared& p, uint8_t* row, int, Window win, Scratch&) {
+    int x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
+    if (x0 < x1) fillSpan(row + size_t(x0) * 4, x1 - x0, p.color);
 }
 
-void rowSolid(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
+void rowSolid(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
     int x0 = p.x0, x1 = p.x1;
     if (p.m.b != 0 || p.m.c != 0) rotatedSpan(p, y + 0.5, x0, x1);
+    x0 = std::max(x0, win.x0), x1 = std::min(x1, win.x1);
     if (x0 >= x1) return;
     fillSpan(scratch.a.data(), x1 - x0, p.color);
     p.blend(row + size_t(x0) * 4, scratch.a.data(), x1 - x0, p.args);
@@ -828,10 +844,15 @@ inline void narrowToLive(int offset, int reach, int first, int last, int& x0, in
     x1 = std::min(x1, last - offset + 1);
 }
 
-void rowDirect(const Prepared& p, uint8_t* row, int y, Scratch&) {
+// The texel row a Direct command reads at target row y.
+int directRow(const Prepared& p, int y) {
     double v = p.m.d * (y + 0.5) + p.m.ty - 0.5;
-    int r0 = std::clamp(int(std::nearbyint(v)), p.cy0, p.cy1);
-    int first, last, x0 = p.x0, x1 = p.x1;
+    return std::clamp(int(std::nearbyint(v)), p.cy0, p.cy1);
+}
+
+void rowDirect(const Prepared& p, uint8_t* row, int y, Window win, Scratch&) {
+    int r0 = directRow(p, y);
+    int first, last, x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
     if (!liveColumns(p, r0, r0, 0, first, last)) return;
     narrowToLive(p.colOffset, 0, first, last, x0, x1);
     if (x0 >= x1) return;
@@ -839,8 +860,8 @@ void rowDirect(const Prepared& p, uint8_t* row, int y, Scratch&) {
     p.blend(row + size_t(x0) * 4, src, x1 - x0, p.args);
 }
 
-void rowVertical(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
-    int r0, r1, first, last, x0 = p.x0, x1 = p.x1;
+void rowVertical(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
+    int r0, r1, first, last, x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
     uint32_t w;
     rowPair(p, y, r0, r1, w);
     if (!liveColumns(p, r0, r1, w, first, last)) return;
@@ -858,8 +879,8 @@ void rowVertical(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     p.blend(row + size_t(x0) * 4, src, x1 - x0, p.args);
 }
 
-void rowMirrored(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
-    int r0, r1, first, last, x0 = p.x0, x1 = p.x1;
+void rowMirrored(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
+    int r0, r1, first, last, x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
     uint32_t w;
     rowPair(p, y, r0, r1, w);
     if (!liveColumns(p, r0, r1, w, first, last)) return;
@@ -873,8 +894,8 @@ void rowMirrored(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     if (!p.plainCopy) p.blend(row + size_t(x0) * 4, out, n, p.args);
 }
 
-void rowShifted(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
-    int r0, r1, first, last, x0 = p.x0, x1 = p.x1;
+void rowShifted(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
+    int r0, r1, first, last, x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
     uint32_t w;
     rowPair(p, y, r0, r1, w);
     if (!liveColumns(p, r0, r1, w, first, last)) return;
@@ -917,13 +938,14 @@ void rowShifted(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
     p.blend(row + size_t(x0) * 4, out, n, p.args);
 }
 
-void rowAxis(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
+void rowAxis(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
     int r0, r1, first, last;
     uint32_t w;
     rowPair(p, y, r0, r1, w);
     if (!liveColumns(p, r0, r1, w, first, last)) return;
     const Columns& cols = p.columns;
-    int i0 = 0, i1 = p.x1 - p.x0; // the pixels whose columns meet [first, last]
+    // The pixels of the window whose columns meet [first, last].
+    int i0 = std::max(0, win.x0 - p.x0), i1 = std::min(p.x1, win.x1) - p.x0;
     while (i0 < i1 && !cols.live(size_t(i0), first, last)) ++i0;
     while (i1 > i0 && !cols.live(size_t(i1 - 1), first, last)) --i1;
     if (i0 >= i1) return;
@@ -944,16 +966,20 @@ void rowAxis(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
 }
 
 // The general path: bilinear at each pixel centre, any transform.
-void rowAffine(const Prepared& p, uint8_t* row, int y, Scratch& scratch) {
+void rowAffine(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
     const Map& m = p.m;
     double yc = y + 0.5;
     int x0, x1;
     rotatedSpan(p, yc, x0, x1);
-    if (x0 >= x1) return;
-    double xc = x0 + 0.5;
-    const int64_t fu = std::llround((m.a * xc + m.c * yc + m.tx - 0.5) * 65536.0);
-    const int64_t fv = std::llround((m.b * xc + m.d * yc + m.ty - 0.5) * 65536.0);
+    // Positions step from the row's first pixel, wherever the window starts, so that a pixel
+    // comes out the same however its row is split.
+    const double xc = x0 + 0.5;
     const int64_t du = std::llround(m.a * 65536.0), dv = std::llround(m.b * 65536.0);
+    const int skip = std::max(0, win.x0 - x0);
+    const int64_t fu = samplePoint(m.a * xc + m.c * yc + m.tx - 0.5) + skip * du;
+    const int64_t fv = samplePoint(m.b * xc + m.d * yc + m.ty - 0.5) + skip * dv;
+    x0 += skip, x1 = std::min(x1, win.x1);
+    if (x0 >= x1) return;
     uint8_t* tmp = scratch.a.data();
     const int n = x1 - x0;
     if (p.cx0 < p.cx1 && p.cy0 < p.cy1) { // each pixel from a 2 x 2 block
@@ -1011,11 +1037,119 @@ RowFn rowFnFor(Path path) {
 
 constexpr int kBandRows = 32;
 
-void runBand(const std::vector<Prepared>& cmds, const Surface& s, int band, Scratch& scratch) {
-    int y0 = band * kBandRows, y1 = std::min(s.height, y0 + kBandRows);
-    for (const Prepared& p : cmds) {
-        int a = std::max(y0, p.y0), b = std::min(y1, p.y1);
-        for (int y = a; y < b; ++y) p.row(p, s.rgba + s.stride * size_t(y), y, scratch);
+// --- hidden spans ---------------------------------------------------------------------------
+// A command drawn with the normal blend at full alpha leaves an opaque result wherever all the
+// texels it filters are opaque, whatever lay below. Per row, the widest such window of the
+// commands after each one is kept, and each command skips the part of its row that it hides.
+
+// The texel columns [first, last] of a row pair that are opaque in both rows.
+bool opaqueColumns(const Prepared& p, int r0, int r1, uint32_t w, int& first, int& last) {
+    const Texture::RowSpan& a = p.spans[r0];
+    first = std::max(a.opaqueFirst, p.cx0), last = std::min(a.opaqueLast, p.cx1);
+    if (w != 0 && r1 != r0) {
+        const Texture::RowSpan& b = p.spans[r1];
+        first = std::max(first, b.opaqueFirst), last = std::min(last, b.opaqueLast);
+    }
+    return first <= last;
+}
+
+// The pixels of an Axis command whose column pairs lie in [first, last] (columns rise with x).
+Window opaqueAxisPixels(const Prepared& p, int first, int last) {
+    const Columns& c = p.columns;
+    auto reach = [&](int i) { return c.i0[size_t(i)] + (c.w8[size_t(i)][1] != 0); };
+    int n = p.x1 - p.x0, lo = 0, hi = n;
+    while (lo < hi) { // the first pixel whose column is first or after
+        int mid = (lo + hi) / 2;
+        if (c.i0[size_t(mid)] >= first)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const int begin = lo;
+    hi = n;
+    while (lo < hi) { // the first pixel that reaches past last
+        int mid = (lo + hi) / 2;
+        if (reach(mid) > last)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return {p.x0 + begin, p.x0 + lo};
+}
+
+// The target columns of row y where the command's result is surely opaque (empty: none known).
+Window opaqueWindow(const Prepared& p, int y) {
+    if (!p.hides || y < p.y0 || y >= p.y1) return {0, 0};
+    Window win{p.x0, p.x1};
+    if (p.tex) {
+        int r0, r1, first, last;
+        uint32_t w = 0;
+        if (p.path == Path::Direct)
+            r0 = r1 = directRow(p, y);
+        else
+            rowPair(p, y, r0, r1, w);
+        if (!opaqueColumns(p, r0, r1, w, first, last)) return {0, 0};
+        switch (p.path) {
+        case Path::Direct:
+        case Path::Vertical: // column x + colOffset
+            win = {first - p.colOffset, last - p.colOffset + 1};
+            break;
+        case Path::Mirrored: // column colOffset - x
+            win = {p.colOffset - last, p.colOffset - first + 1};
+            break;
+        case Path::Shifted: // columns x + colOffset and, when weighted, the next
+            win = {first - p.colOffset, last - p.colOffset + 1 - (p.shiftWeight != 0)};
+            break;
+        case Path::Axis:
+            win = opaqueAxisPixels(p, first, last);
+            break;
+        default:
+            return {0, 0};
+        }
+    }
+    win.x0 = std::max(win.x0, p.x0), win.x1 = std::min(win.x1, p.x1);
+    return win.empty() ? Window{0, 0} : win;
+}
+
+// One window from two: their union where they meet, else the wider.
+Window joined(Window a, Window b) {
+    if (b.empty()) return a;
+    if (a.empty()) return b;
+    if (a.x0 <= b.x1 && b.x0 <= a.x1) return {std::min(a.x0, b.x0), std::max(a.x1, b.x1)};
+    return a.width() >= b.width() ? a : b;
+}
+
+// hidden[i * rows + r]: the window of row y0 + r that the commands after i hide.
+void findHidden(const std::vector<Prepared>& cmds, int y0, int y1, std::vector<Window>& hidden) {
+    const int rows = y1 - y0;
+    hidden.assign(cmds.size() * size_t(rows), Window{0, 0});
+    Window after[kBandRows] = {};
+    for (size_t i = cmds.size(); i-- > 0;) {
+        const Prepared& p = cmds[i];
+        const int a = std::max(y0, p.y0), b = std::min(y1, p.y1);
+        for (int y = a; y < b; ++y) hidden[i * size_t(rows) + size_t(y - y0)] = after[y - y0];
+        if (p.hides)
+            for (int y = a; y < b; ++y) after[y - y0] = joined(after[y - y0], opaqueWindow(p, y));
+    }
+}
+
+void runBand(const std::vector<Prepared>& cmds, bool anyHides, const Surface& s, int band,
+             Scratch& scratch) {
+    const int y0 = band * kBandRows, y1 = std::min(s.height, y0 + kBandRows), rows = y1 - y0;
+    if (anyHides) findHidden(cmds, y0, y1, scratch.hidden);
+    for (size_t i = 0; i < cmds.size(); ++i) {
+        const Prepared& p = cmds[i];
+        const int a = std::max(y0, p.y0), b = std::min(y1, p.y1);
+        for (int y = a; y < b; ++y) {
+            uint8_t* row = s.rgba + s.stride * size_t(y);
+            Window h = anyHides ? scratch.hidden[i * size_t(rows) + size_t(y - y0)] : Window{};
+            if (h.empty() || h.x1 <= p.x0 || h.x0 >= p.x1) {
+                p.row(p, row, y, {p.x0, p.x1}, scratch);
+                continue;
+            }
+            if (h.x0 > p.x0) p.row(p, row, y, {p.x0, h.x0}, scratch);
+            if (h.x1 < p.x1) p.row(p, row, y, {h.x1, p.x1}, scratch);
+        }
     }
 }
 
@@ -1025,6 +1159,24 @@ bool replacesEveryPixel(const Prepared& p, const Surface& s) {
     bool whole = p.x0 == 0 && p.y0 == 0 && p.x1 == s.width && p.y1 == s.height;
     bool copies = p.mode == Mode::Copy && (p.tex ? p.plainCopy : p.m.b == 0 && p.m.c == 0);
     return whole && copies && p.path != Path::Affine;
+}
+
+// Whether the command's result is opaque wherever the texels it filters are (opaqueWindow).
+bool hidesBelow(const Prepared& p, const DrawCommand& c) {
+    if (c.blend != kBlendNormal || c.color.a != 255) return false;
+    if (!p.tex) return p.path == Path::Solid && p.m.b == 0 && p.m.c == 0;
+    if (!p.spans) return false;
+    switch (p.path) {
+    case Path::Direct:
+    case Path::Vertical:
+    case Path::Mirrored:
+    case Path::Shifted:
+        return true;
+    case Path::Axis:
+        return p.m.a > 0;
+    default:
+        return false;
+    }
 }
 
 // Below this many touched pixels a second thread costs more than it saves.
@@ -1037,10 +1189,13 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads) {
     std::vector<Prepared> cmds;
     cmds.reserve(list.commands.size());
     int64_t work = 0;
+    bool anyHides = false;
     for (const DrawCommand& c : list.commands) {
         Prepared p;
         if (!prepare(c, target, p)) continue;
         p.row = rowFnFor(p.path);
+        p.hides = hidesBelow(p, c);
+        anyHides = anyHides || p.hides;
         // Whatever was drawn before a command that replaces every pixel is never seen.
         if (replacesEveryPixel(p, target)) cmds.clear(), work = 0;
         work += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
@@ -1051,13 +1206,13 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads) {
     if (threads <= 1 || work < kThreadingMinPixels || bands < 2) {
         thread_local Scratch scratch;
         scratch.reserve(target.width);
-        for (int b = 0; b < bands; ++b) runBand(cmds, target, b, scratch);
+        for (int b = 0; b < bands; ++b) runBand(cmds, anyHides, target, b, scratch);
         return;
     }
     parallelFor(bands, threads, [&](int band) {
         thread_local Scratch scratch;
         scratch.reserve(target.width);
-        runBand(cmds, target, band, scratch);
+        runBand(cmds, anyHides, target, band, scratch);
     });
 }
 

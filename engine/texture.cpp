@@ -78,14 +78,27 @@ bool Texture::isOpaque() const {
 
 const std::vector<Texture::RowSpan>& Texture::rowSpans() const {
     if (!spansKnown_) {
-        spans_.assign(size_t(height_), RowSpan{width_, -1});
-        const uint32_t* px = pixels();
+        spans_.assign(size_t(height_), RowSpan{width_, -1, width_, -1});
+        const uint8_t* px = data();
         for (int y = 0; y < height_; ++y) {
-            const uint32_t* row = px + size_t(y) * width_;
+            const uint8_t* row = px + size_t(y) * width_ * 4;
+            const uint32_t* texels = pixels() + size_t(y) * width_;
+            RowSpan& s = spans_[size_t(y)];
             int first = 0, last = width_ - 1;
-            while (first <= last && row[first] == 0) ++first;
-            while (last >= first && row[last] == 0) --last;
-            spans_[size_t(y)] = {first, last};
+            while (first <= last && texels[first] == 0) ++first;
+            while (last >= first && texels[last] == 0) --last;
+            s.first = first, s.last = last;
+            if (neverOpaque_) continue;
+            for (int x = first; x <= last;) { // the widest run of alpha 255
+                if (row[size_t(x) * 4 + 3] != 255) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end + 1 <= last && row[size_t(end + 1) * 4 + 3] == 255) ++end;
+                if (end - x > s.opaqueLast - s.opaqueFirst) s.opaqueFirst = x, s.opaqueLast = end;
+                x = end + 1;
+            }
         }
         spansKnown_ = true;
     }

@@ -65,10 +65,12 @@ public:
     // demand after a change; render targets are never treated as opaque.
     bool isOpaque() const;
     // Per stored row, the columns [first, last] outside which every texel is fully clear
-    // (first > last: the whole row is). Computed on demand after a change; lets the compositor
-    // skip clear texels.
+    // (first > last: the whole row is), and the widest run [opaqueFirst, opaqueLast] of fully
+    // opaque texels (empty for render targets). Computed on demand after a change; lets the
+    // compositor skip clear texels and whatever an opaque run hides.
     struct RowSpan {
         int first, last;
+        int opaqueFirst, opaqueLast;
     };
     const std::vector<RowSpan>& rowSpans() const;
 

@@ -366,6 +366,88 @@ TEST_F(Render, BandsOverThreadsGiveTheSingleThreadedResult) {
     EXPECT_TRUE(one == many);
 }
 
+// Layers drawn with the normal blend at full alpha hide what lies below their opaque texels, and
+// the compositor skips the hidden part: a list drawn at once must give the bytes of its commands
+// drawn one by one (where nothing is hidden from a command that comes later). Every axis path
+// lies on top and below: whole-pixel, vertically filtered, mirrored, shifted, scaled and solid
+// layers, rotated ones below, over edges, with pictures that hold clear, translucent and opaque
+// runs in their rows.
+TEST_F(Render, HiddenPartsAreSkippedWithoutChangingAPixel) {
+    std::mt19937 rng(11);
+    auto rnd = [&](int n) { return int(rng() % unsigned(n)); };
+    // Rows: clear ends, a translucent texel or two inside, opaque runs between.
+    auto layer = [&](int w, int h) {
+        std::vector<Px> px(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int a = x < y % 3 || x >= w - 1 - y % 2 ? 0 : rnd(9) == 0 ? rnd(255) : 255;
+                px[size_t(y) * w + x] = {rnd(a + 1), rnd(a + 1), rnd(a + 1), a};
+            }
+        return picture(w, h, px);
+    };
+    Texture* textures[] = {layer(40, 30), layer(9, 14), layer(64, 48)};
+    const Vec2 scales[] = {{1, 1},       {1, 1.37f}, {-1, 1},        {-1, 0.8f},
+                           {1.3f, 1.1f}, {0.7f, 2},  {1.04f, 1.04f}, {-1.2f, 1}};
+    const Vec2 shifts[] = {{0, 0}, {0.25f, 0}, {0, 0.4f}, {0.3f, 0.6f}};
+    for (int scene = 0; scene < 12; ++scene) {
+        DrawList list;
+        DrawContext ctx(list);
+        ctx.clear({10, 20, 30, 255});
+        for (int i = 0; i < 24; ++i) {
+            Texture* tex = textures[rnd(3)];
+            const Vec2 k = scales[rnd(8)], d = shifts[rnd(4)];
+            Affine m = Affine::translation(float(rnd(140) - 20) + d.x, float(rnd(140) - 20) + d.y);
+            if (rnd(6) == 0) m = m * Affine::rotation(float(rnd(360)));
+            m = m * Affine::scale(k.x * 1.5f, k.y * 1.5f);
+            const Premul color = rnd(4) == 0   ? modulateColor({255, 200, 120}, 255)
+                                 : rnd(5) == 0 ? modulateColor({255, 255, 255}, 200)
+                                               : Premul{};
+            const Rect src(0, 0, float(tex->width()), float(tex->height()));
+            const Rect quad(-tex->width() / 2.0f, -tex->height() / 2.0f, float(tex->width()),
+                            float(tex->height()));
+            if (rnd(7) == 0)
+                ctx.drawColor(quad, m, modulateColor({90, 200, 40}, 255));
+            else
+                ctx.drawTexture(tex, src, quad, m, color,
+                                rnd(8) == 0 ? kBlendAdditive : kBlendNormal, rnd(3) == 0);
+        }
+        const int w = 120, h = 110;
+        std::vector<uint8_t> atOnce(size_t(w) * h * 4), threaded = atOnce, oneByOne = atOnce;
+        executeDrawList(list, Surface{atOnce.data(), w, h, size_t(w) * 4}, 1);
+        executeDrawList(list, Surface{threaded.data(), w, h, size_t(w) * 4}, 4);
+        for (const DrawCommand& c : list.commands) {
+            DrawList one;
+            one.commands.push_back(c);
+            executeDrawList(one, Surface{oneByOne.data(), w, h, size_t(w) * 4}, 1);
+        }
+        EXPECT_TRUE(atOnce == oneByOne) << "scene " << scene;
+        EXPECT_TRUE(atOnce == threaded) << "scene " << scene;
+    }
+}
+
+TEST_F(Render, RowSpansHoldTheWidestOpaqueRun) {
+    // One row: clear, two opaque runs (the second wider) split by a translucent texel, clear.
+    Texture* t = picture(9, 1,
+                         {{0, 0, 0, 0},
+                          {9, 9, 9, 255},
+                          {9, 9, 9, 255},
+                          {5, 5, 5, 128},
+                          {9, 9, 9, 255},
+                          {9, 9, 9, 255},
+                          {9, 9, 9, 255},
+                          {0, 0, 0, 0},
+                          {0, 0, 0, 0}});
+    const Texture::RowSpan s = t->rowSpans()[0];
+    EXPECT_EQ(s.first, 1);
+    EXPECT_EQ(s.last, 6);
+    EXPECT_EQ(s.opaqueFirst, 4);
+    EXPECT_EQ(s.opaqueLast, 6);
+    // A render target's pixels change as it is drawn into: none of them counts as opaque.
+    RenderTarget* rt = render(Sprite::createWithTexture(t), 9, 1, {0, 0, 0, 255});
+    const Texture::RowSpan r = rt->texture()->rowSpans()[0];
+    EXPECT_GT(r.opaqueFirst, r.opaqueLast);
+}
+
 TEST_F(Render, FrameIsCoveredByTheFadeOverlay) {
     Sprite* s = Sprite::createWithTexture(picture(1, 1, {{255, 255, 255, 255}}));
     s->setAnchorPoint({0, 0});
