@@ -3,16 +3,20 @@
 // Target pixels: row y holds target y (row 0 = bottom), so a render target's texture is drawn
 // into as it is stored. Pixel (x, y) is covered by a quad when its centre (x + 0.5, y + 0.5)
 // lies inside the transformed quad; sampling is bilinear, clamped to the edges of the source
-// rectangle. Commands run in list order; each pixel's result depends only on that pixel, so the
-// work is split into bands of rows, optionally over several threads, with identical results.
+// rectangle, with weights rounded to 1/128 and the exact weighted sum of the 2 x 2 texels
+// truncated to a byte (so every path gives the same value for a pixel). Commands run in list
+// order; each pixel's result depends only on that pixel, so the work is split into bands of
+// rows, optionally over several threads, with identical results.
 //
 // Each command takes the cheapest path that gives the general result (within one level):
 // whole-texel copies, row filtering only, mirrored rows, shifted rows, any axis-aligned scale,
 // and the general per-pixel path for rotations. Work that cannot change a pixel is skipped:
 // commands whose colour is clear under a blend that keeps the destination for a clear source,
-// the clear texels at the ends of each texel row (Texture::rowSpans), and everything before a
-// clear or an opaque copy of the whole target. Written with GCC/Clang vector extensions, which
-// become SSE2, NEON or WebAssembly SIMD128 instructions, or plain code without them.
+// the clear texels at the ends of each texel row (Texture::rowSpans), everything before a clear
+// or an opaque copy of the whole target, and, per row, what a later layer drawn with the normal
+// blend at full alpha covers with opaque texels. Written with GCC/Clang vector extensions, which
+// become SSE2 (SSSE3 where the processor has it), NEON or WebAssembly SIMD128 instructions, or
+// plain code without them.
 #pragma once
 
 #include "engine/draw_list.h"
