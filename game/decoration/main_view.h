@@ -22,6 +22,7 @@
 #include "game/app/asset_catalog.h"
 #include "game/app/helpers.h"
 #include "game/app/screen.h"
+#include "game/decoration/nail_places.h"
 #include "game/overlays/confirm_popup.h"
 #include "game/overlays/photo_screen.h"
 
@@ -48,7 +49,7 @@ public:
                                           .guardSeconds = 2.0f,
                                           .overlayTag = kConfirmPopupTag};
 
-    static constexpr int kNails = 10;
+    static constexpr int kNails = int(decoration::kNailPlaces.size());
     static constexpr int kCategories = int(assets::decor::kCategories.size());
     static constexpr int kItemLists = 10;       // only the first kCategories are used
     static constexpr int kNoNail = 100;         // editedNail when no nail is being edited
