@@ -146,7 +146,7 @@ void ZoomView::restorePattern(int index) {
     patternSprite->setOpacity(255);
     patternSprite->setTexture(
         engine::format(editor::kItemPictures.format, kPattern + 1, index + 1));
-    itemButtons[kPattern][size_t(index)]->setColor(MainView::kChosenTint);
+    itemButtons[kPattern][size_t(index)]->setColor(kChosenTint);
 }
 
 void ZoomView::restoreStikers(std::vector<SManage> records) {
