@@ -24,6 +24,7 @@
 #include "game/app/panel_strip.h"
 #include "game/app/screen.h"
 #include "game/decoration/nail_places.h"
+#include "game/decoration/nail_store.h"
 #include "game/overlays/confirm_popup.h"
 #include "game/overlays/photo_screen.h"
 
@@ -59,15 +60,7 @@ public:
     static constexpr engine::Rect kNailHitRect{224, 407, 315, 480}; // in a design sprite's space
     static constexpr uint8_t kArrowEnabled = ::kArrowEnabled, kArrowDisabled = ::kArrowDisabled;
 
-    // One saved sticker of a nail. The name, spelling included, is part of the game's design
-    // and must stay as it is.
-    struct StikerManage {
-        std::string name;
-        engine::Vec2 position;
-        engine::Vec2 scale;
-        float rotation = 0;
-        bool lock = false;
-    };
+    using StikerManage = ::StikerManage; // one saved sticker of a nail (nail_store.h)
 
     // The categories in panel order.
     enum CategoryIndex : int { kBackground, kNailShape, kOverlay, kNailArt, kDecoration };

@@ -30,6 +30,7 @@
 #include "game/app/asset_catalog.h"
 #include "game/app/panel_strip.h"
 #include "game/app/screen.h"
+#include "game/decoration/nail_store.h"
 #include "game/overlays/all_nail_confirm_popup.h"
 #include "game/overlays/confirm_popup.h"
 #include "game/overlays/photo_screen.h"
@@ -71,15 +72,8 @@ public:
     enum Category : int { kBrush, kFineBrush, kPattern, kStikers1, kStikers2, kStikers3 };
     static_assert(kPattern + 1 == assets::editor::kPatternCategory, "the patterns' pictures");
 
-    // One sticker, as taken from and given back to the decoration view's records. The name is
-    // part of the game's design and must stay as it is.
-    struct SManage {
-        std::string name;
-        engine::Vec2 position;
-        engine::Vec2 scale;
-        float rotation = 0;
-        bool lock = false;
-    };
+    // One sticker, as taken from and given back to the decoration view's records (nail_store.h).
+    using SManage = StikerManage;
 
     using Screen::create;
     // The decoration view's factory; both values come again with setNailView.
