@@ -24,9 +24,10 @@ constexpr float kFirstItemX = 155;
 constexpr float kHideSeconds = 0.15f, kSlideWait = 0.15f, kSlideSeconds = 0.2f;
 constexpr float kShowWait = 0.35f, kShowSeconds = 0.15f;
 constexpr float kFoldSeconds = 0.45f;
+constexpr float kItemPageSeconds = 0.2f;
 
 bool isEnabled(const Sprite* arrow) {
-    return arrow->opacity() == kArrowEnabled;
+    return arrow->opacity() == PanelStrip::kArrowEnabled;
 }
 
 engine::Action* slideTo(Vec2 p) {
@@ -152,6 +153,34 @@ void PanelStrip::closeSubPanels() {
     for (Sprite* panel : subPanels) panel->runAction(fold());
 }
 
+void PanelStrip::pageItems(int c, bool forward, int lastPage) {
+    const size_t ci = size_t(c);
+    Sprite* panel = subPanels[ci];
+    Sprite* prev = subPrevArrows[ci];
+    Sprite* next = subNextArrows[ci];
+    prev->setOpacity(kArrowEnabled);
+    next->setOpacity(kArrowEnabled);
+    int p = panel->tag();
+    if (forward) {
+        if (++p >= lastPage) {
+            p = lastPage;
+            next->setOpacity(kArrowDisabled);
+        }
+    } else if (--p <= 1) {
+        p = 1;
+        prev->setOpacity(kArrowDisabled);
+    }
+    panel->setTag(p);
+    // Both scale-tos run on the page's items; the later one wins, so they end at 1.
+    const engine::RefList<Sprite>& items = itemButtons[ci];
+    for (size_t j = 0; j < items.size(); ++j) {
+        Sprite* item = items[j];
+        item->runAction(engine::ScaleTo::create(kItemPageSeconds, 0));
+        if (int(j) >= kItemSlots * (p - 1) && int(j) < kItemSlots * p)
+            item->runAction(engine::ScaleTo::create(kItemPageSeconds, 1));
+    }
+}
+
 // --- touch steps -------------------------------------------------------------------------------
 
 bool PanelStrip::touchCategoryArrows(ScreenBase& screen) {
@@ -182,8 +211,7 @@ bool PanelStrip::touchItemArrows(ScreenBase& screen, int c, int lastPage) {
         if (!isEnabled(arrow) || !screen.hitTestThroughParent(arrow)) continue;
         TapButton();
         screen.HoldTouchOFF(kTapHoldSeconds);
-        turnItemPage(subPanels[ci], subPrevArrows[ci], subNextArrows[ci], itemButtons[ci], lastPage,
-                     arrow == subNextArrows[ci]);
+        pageItems(c, arrow == subNextArrows[ci], lastPage);
         return true;
     }
     return false;

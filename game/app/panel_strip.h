@@ -5,9 +5,9 @@
 // what an item does, the strip gives the layout, the moves and the touch steps.
 //
 // State lives in the sprites: a chosen button is tinted kChosenTint, an arrow's opacity says
-// whether it can be tapped (helpers.h), a closed item panel has scale 0 and an item panel's tag
-// is its page (1..). The category strip's second page holds the buttons past the first
-// kItemSlots; its other buttons are those of the first page's end.
+// whether it can be tapped, a closed item panel has scale 0 and an item panel's tag is its page
+// (1..), of kItemSlots items each. The category strip's second page holds the buttons past the
+// first kItemSlots; its other buttons are those of the first page's end.
 #pragma once
 
 #include "engine/math.h"
@@ -28,6 +28,8 @@ struct PanelStrip {
     static constexpr int kClosedCategory = 100; // currentCategory after the panels were closed
     static constexpr engine::Color3 kPlainTint{255, 255, 255};
     static constexpr engine::Color3 kChosenTint{150, 150, 150};
+    static constexpr uint8_t kArrowEnabled = 255, kArrowDisabled = 150;
+    static constexpr int kItemSlots = 4; // buttons on a page of the strip or of an item panel
     static constexpr float kTapHoldSeconds = 0.5f; // touches rest after every panel tap
 
     // --- building, in this order ---------------------------------------------------------------
@@ -47,6 +49,9 @@ struct PanelStrip {
     void pageCategories(bool forward); // to the second page, or back to the first
     void openSubPanel(int c);          // opens panel c, folds the others, chooses button c
     void closeSubPanels();
+    // Turns item panel c one page forward or back, within 1 to `lastPage`: the arrow at the end
+    // it reaches is disabled and the other enabled, and only the new page's items scale up.
+    void pageItems(int c, bool forward, int lastPage);
 
     // --- touch steps, for the screen's onTouchBegan; each returns true when it reacted ----------
     // An enabled category arrow under the touch turns the strip's page.

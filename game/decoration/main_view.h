@@ -58,7 +58,6 @@ public:
     static constexpr int kZoomViewZ = 100;
     static constexpr int kHomePopupZ = 1000;
     static constexpr engine::Rect kNailHitRect{224, 407, 315, 480}; // in a design sprite's space
-    static constexpr uint8_t kArrowEnabled = ::kArrowEnabled, kArrowDisabled = ::kArrowDisabled;
 
     using StikerManage = ::StikerManage; // one saved sticker of a nail (nail_store.h)
 
