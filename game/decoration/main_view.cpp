@@ -124,28 +124,20 @@ void MainView::createNails() {
     for (int i = 0; i < kNails; ++i) {
         const decoration::NailPlace& n = decoration::kNailPlaces[size_t(i)];
         const Vec2 p = nailPosition(n, d.width);
-        // The picture only gives the W x H content size the hit test works in; set it outright,
-        // as the wide layout's pictures are 1024 x 768 and the placeholder is not.
-        Sprite* back = createSprite(this, firstBackground, p, kDesignZ, n.scale, n.scale);
-        back->setContentSize(d);
-        back->setRotation(n.rotation);
-        back->setVisible(false);
-        nailBackParts.pushBack(back);
-
-        Sprite* pattern = createSprite(this, firstBackground, back->position(), kDesignZ,
-                                       back->scaleX(), back->scaleY());
-        pattern->setContentSize(d);
-        pattern->setRotation(back->rotation());
-        pattern->setVisible(false);
-        nailPatterns.pushBack(pattern);
+        // The three design layers, hidden, on the nail's place. The picture only gives the W x H
+        // content size the hit test works in; set it outright, as the wide layout's pictures are
+        // 1024 x 768 and the placeholder is not.
+        auto addDesignLayer = [&](engine::RefList<Sprite>& layers, int z) {
+            Sprite* layer = createSprite(this, firstBackground, p, z, n.scale, n.scale);
+            layer->setContentSize(d);
+            layer->setRotation(n.rotation);
+            layer->setVisible(false);
+            layers.pushBack(layer);
+        };
+        addDesignLayer(nailBackParts, kDesignZ);
+        addDesignLayer(nailPatterns, kDesignZ);
         patternIndex[size_t(i)] = -1;
-
-        Sprite* up = createSprite(this, firstBackground, back->position(), kStickerLayerZ,
-                                  back->scaleX(), back->scaleY());
-        up->setContentSize(d);
-        up->setRotation(back->rotation());
-        up->setVisible(false);
-        nailUpParts.pushBack(up);
+        addDesignLayer(nailUpParts, kStickerLayerZ);
     }
 }
 
