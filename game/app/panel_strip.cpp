@@ -7,6 +7,8 @@
 #include "game/app/layout.h"
 #include "game/app/screen.h"
 
+#include <cassert>
+
 using engine::Sprite;
 using engine::Vec2;
 namespace decor = assets::decor;
@@ -70,6 +72,8 @@ Sprite* PanelStrip::addCategoryButton(int slot, const std::string& file) {
 }
 
 void PanelStrip::hideSecondPage() {
+    assert(categoryButtons.size() > kItemSlots && categoryButtons.size() <= 2 * kItemSlots &&
+           "hideSecondPage: a strip of two pages has kItemSlots + 1 to 2 * kItemSlots buttons");
     const size_t shift = categoryButtons.size() - kItemSlots;
     for (size_t i = kItemSlots; i < categoryButtons.size(); ++i) {
         categoryButtons[i]->setScale(0);

@@ -6,8 +6,8 @@
 //
 // State lives in the sprites: a chosen button is tinted kChosenTint, an arrow's opacity says
 // whether it can be tapped, a closed item panel has scale 0 and an item panel's tag is its page
-// (1..), of kItemSlots items each. The category strip's second page holds the buttons past the
-// first kItemSlots; its other buttons are those of the first page's end.
+// (1..), of kItemSlots items each. The category strip's second page shows its last kItemSlots
+// buttons: turning to it, the first ones leave, the middle ones slide and the last ones come.
 #pragma once
 
 #include "engine/math.h"
