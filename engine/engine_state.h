@@ -28,7 +28,7 @@
 //   thread_pool.cpp   the render thread count                                resetRenderThreads
 //   observer.cpp      the engine observer's hooks                              observer() = {}
 //   check.cpp         the misuse mode and the kinds already logged           resetMisuseChecks
-//   log.cpp           the log sink (last: what the resets log goes to the caller's) setLogSink
+//   log.cpp           the log sink, last: what the resets log reaches the caller's  setLogSink
 //   ref.cpp           the autorelease pool, drained once more at the end
 // Left as they are, since they change no result: the encoder's and the compositor's scratch
 // buffers, the worker threads, the unpremultiply table, the MP3 decoder's one-time start.
