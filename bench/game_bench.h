@@ -1,10 +1,12 @@
-// The set-up the game's benchmarks share: a fresh 768 x 1024 director with the game's view, the
-// generated asset pack beside the executable, the tall layout, and one render thread (the
-// figures are one core's). The thread count in force before is restored afterwards.
+// The set-up the game's benchmarks share: a fresh engine and game (engine::resetAll,
+// resetGameState) on a 768 x 1024 window with the game's view, the generated asset pack beside
+// the executable, the tall layout, and one render thread (the figures are one core's). The
+// engine and the game are fresh again afterwards, with the thread count in force before.
 #pragma once
 
 #include "engine/compositor.h"
 #include "engine/director.h"
+#include "engine/engine_state.h"
 #include "engine/files.h"
 #include "engine/frame_driver.h"
 #include "game/app/globals.h"
@@ -13,19 +15,21 @@
 
 struct GameBench {
     GameBench() {
+        engine::resetAll();
+        resetGameState();
         auto& d = engine::Director::instance();
-        d.reset();
         d.setWindowSize({768, 1024});
         engine::View* view = engine::View::create("gameView");
         view->setDesignResolution(768, 1024, engine::ResolutionPolicy::ExactFit);
         d.setView(view);
         const auto exe = std::filesystem::read_symlink("/proc/self/exe").parent_path();
         engine::setAssetSearchPath({(exe / "assets").string()});
-        isIphone5 = true;
+        isIphone5 = true; // as the launch sets it
         engine::setRenderThreads(1);
     }
     ~GameBench() {
-        engine::Director::instance().reset();
+        engine::resetAll();
+        resetGameState();
         engine::setRenderThreads(threads);
     }
     GameBench(const GameBench&) = delete;

@@ -4,7 +4,6 @@
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/frame_driver.h"
-#include "engine/host.h"
 #include "engine/ref.h"
 #include "engine/sprite.h"
 #include "game/app/globals.h"
@@ -27,7 +26,6 @@ namespace fs = std::filesystem;
 struct PhotoBench : GameBench {
     PhotoBench() {
         engine::setWritableDirectory(writable.string());
-        engine::setHostEnvironment(nullptr);
         mv = run<MainView>(MainView::createScene());
     }
     ~PhotoBench() {

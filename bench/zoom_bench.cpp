@@ -30,7 +30,6 @@ using engine::Vec2;
 struct ZoomBench : GameBench {
     ZoomBench() {
         engine::setWritableDirectory(writable.string());
-        _isZoomViewOpen = false;
         mv = run<MainView>(MainView::createScene());
         if (!ready()) return;
         open();

@@ -2,13 +2,28 @@
 
 #include "engine/director.h"
 
+#include <utility>
+
 namespace engine {
 
 namespace {
 Application* g_instance = nullptr;
 ContextAttributes g_attributes;
 Application::MainLoop g_loop;
+bool g_initDone = false;
 } // namespace
+
+bool firstApplicationInit() {
+    return !std::exchange(g_initDone, true);
+}
+
+void resetApplication() {
+    delete g_instance; // its destructor clears g_instance
+    g_instance = nullptr;
+    g_attributes = {};
+    g_loop = {};
+    g_initDone = false;
+}
 
 Application::Application() {
     g_instance = this;

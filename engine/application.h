@@ -3,7 +3,8 @@
 // Start-up, in order:
 //   1. the platform calls callApplicationInit(jniEnv) once (jniEnv is the JNI environment, or
 //      nullptr on a host without a JVM); it calls applicationInitHook(), which the game defines
-//      and which creates the one Application object (it registers itself as instance());
+//      and which creates the one Application object with new (it registers itself as
+//      instance(); resetApplication() deletes it);
 //   2. the platform calls Application::instance()->run(): initContextAttributes(), then
 //      applicationDidFinishLaunching(), then the main loop until Director::end().
 #pragma once
@@ -47,13 +48,19 @@ public:
 // Defined by the game: creates its Application. Never called by the engine library itself.
 void applicationInitHook(void* jniEnv);
 
-// Calls applicationInitHook once per process; later calls return false and do nothing.
+// True at its first call since the process started or resetApplication() ran, false after.
+bool firstApplicationInit();
+
+// Calls applicationInitHook once per engine lifetime (until resetAll, engine/engine_state.h);
+// later calls return false and do nothing.
 inline bool callApplicationInit(void* jniEnv) {
-    static bool done = false;
-    if (done) return false;
-    done = true;
+    if (!firstApplicationInit()) return false;
     applicationInitHook(jniEnv);
     return true;
 }
+
+// Deletes the application (the init hook made it with new), and forgets the context attributes,
+// the main loop and that the init hook ran (engine::resetAll).
+void resetApplication();
 
 } // namespace engine

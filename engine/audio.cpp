@@ -128,6 +128,10 @@ void setAudioBackend(std::unique_ptr<AudioBackend> backend) {
     s.backend->setEffectsVolume(s.effectsVolume);
 }
 
+void resetAudio() {
+    state() = AudioState{}; // the old back end stops with its destruction
+}
+
 AudioBackend& audioBackend() {
     return *state().backend;
 }

@@ -18,7 +18,7 @@ enum class MisuseMode { Abort, LogOnce };
 
 MisuseMode misuseMode();
 void setMisuseMode(MisuseMode mode);
-// Back to the build's default mode, with no kind logged yet (the director's reset).
+// Back to the build's default mode, with no kind logged yet (the director's reset, resetAll).
 void resetMisuseChecks();
 
 // One misuse. `kind` names the check (its message format); LogOnce logs each kind once.

@@ -95,7 +95,9 @@ public:
     // Ends the engine: scenes exit and are released at the next step; the main loop stops.
     void end();
     bool hasEnded() const { return ended_; }
-    // Back to the state of a fresh process (tests, the runner between runs).
+    // The director as a fresh process has it: its scenes exit and are released, listeners,
+    // actions and timers are dropped, the pool drains. A test may call it to make room for
+    // another first scene; engine::resetAll (engine/engine_state.h) resets the rest too.
     void reset();
 
     // --- settings that are only stored ---------------------------------------------------------

@@ -20,14 +20,17 @@ std::vector<std::string>& searchPath() {
     return folders;
 }
 
+// The system's temporary folder, with its separator.
+std::string defaultWritableDir() {
+    std::error_code ec;
+    fs::path p = fs::temp_directory_path(ec);
+    std::string s = ec ? std::string("./") : p.string();
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+}
+
 std::string& writableDir() {
-    static std::string dir = [] {
-        std::error_code ec;
-        fs::path p = fs::temp_directory_path(ec);
-        std::string s = ec ? std::string("./") : p.string();
-        if (s.empty() || s.back() != '/') s += '/';
-        return s;
-    }();
+    static std::string dir = defaultWritableDir();
     return dir;
 }
 
@@ -83,6 +86,11 @@ bool setWritableDirectory(const std::string& path) {
 
 const std::string& writableDirectory() {
     return writableDir();
+}
+
+void resetFiles() {
+    searchPath().clear();
+    writableDir() = defaultWritableDir();
 }
 
 bool fileExists(const std::string& path) {

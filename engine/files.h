@@ -20,6 +20,8 @@ std::string fullPathForFile(const std::string& name);
 // Returns false (and logs) when it cannot be created.
 bool setWritableDirectory(const std::string& path);
 const std::string& writableDirectory();
+// No search path, the writable directory back to the temporary folder (engine::resetAll).
+void resetFiles();
 
 bool fileExists(const std::string& path);
 bool removeFile(const std::string& path); // false when absent or not removable

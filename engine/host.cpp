@@ -45,6 +45,10 @@ void setHostObserver(HostObserver observer) {
     state().observer = std::move(observer);
 }
 
+void resetHost() {
+    state() = HostState{};
+}
+
 #if ENGINE_HAVE_JNI
 
 void setHostEnvironment(JNIEnv* env) {

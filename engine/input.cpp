@@ -89,6 +89,13 @@ void EventDispatcher::clearTouches() {
     touches_.clear();
 }
 
+void EventDispatcher::reset() {
+    removeAllListeners();
+    enabled_ = true;
+    blocked_ = false;
+    nextOrder_ = 0;
+}
+
 namespace {
 // Drawing-order rank of every node with listeners in the running scene.
 void rankNodes(Node* node, std::unordered_map<Node*, size_t>& rank, size_t& next) {

@@ -126,6 +126,8 @@ public:
     void dispatchKey(int keyCode, bool pressed);
     // Forgets every touch in progress (scene changes, reset).
     void clearTouches();
+    // No listeners, no touches, on and unblocked, the arrival count at 0 (engine::resetAll).
+    void reset();
 
     // The director blocks input during fades on top of the on/off switch.
     void setBlocked(bool blocked) { blocked_ = blocked; }

@@ -30,8 +30,13 @@ struct Font {
 class Fonts {
 public:
     ~Fonts() {
-        for (auto& [path, font] : fonts_) FT_Done_Face(font->face);
+        clear();
         if (library_) FT_Done_FreeType(library_);
+    }
+    // Unloads every face; the next use of a font reads its file again.
+    void clear() {
+        for (auto& [path, font] : fonts_) FT_Done_Face(font->face);
+        fonts_.clear();
     }
 
     // The face for a full path, loaded once; nullptr with `error` set when it cannot be.
@@ -343,6 +348,11 @@ Texture* textTexture(const std::string& fontFile, int pixelSize, const std::stri
 
 void removeUnusedTextTextures() {
     std::erase_if(textCache(), [](const auto& e) { return e.second->referenceCount() == 1; });
+}
+
+void resetText() {
+    textCache().clear();
+    fonts().clear();
 }
 
 // --- node -----------------------------------------------------------------------------------

@@ -27,6 +27,10 @@ struct ChildSnapshot {
 };
 } // namespace
 
+void resetOrderOfArrival() {
+    g_orderOfArrival = 0;
+}
+
 Node* Node::create() {
     return createNode<Node>();
 }

@@ -27,6 +27,9 @@ Pcg32 g_rng;
 void seedRandom(uint64_t seed) {
     g_rng.seed(seed);
 }
+void resetRandom() {
+    g_rng = Pcg32{};
+}
 uint32_t random() {
     return g_rng.next();
 }

@@ -49,6 +49,11 @@ void setRenderObserver(RenderObserver o) {
     observer() = std::move(o);
 }
 
+void resetRenderer() {
+    pending().clear();
+    observer() = nullptr;
+}
+
 size_t pendingRenderCommands() {
     size_t n = 0;
     for (const PendingList& p : pending()) n += p.list.commands.size();

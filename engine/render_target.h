@@ -82,4 +82,7 @@ size_t pendingRenderCommands();
 using RenderObserver = std::function<void(const DrawList&, const Texture& target)>;
 void setRenderObserver(RenderObserver observer);
 
+// Drops the lists not yet run, undrawn, and the observer (engine::resetAll).
+void resetRenderer();
+
 } // namespace engine

@@ -117,6 +117,13 @@ void Scheduler::clear() {
     clocks_.clear();
 }
 
+void Scheduler::reset() {
+    clear();
+    paused_ = dirty_ = false;
+    g_step = 1;
+    g_inStep = false;
+}
+
 size_t Scheduler::nodeCount() const {
     size_t n = 0;
     for (NodeClock* c : clocks_)

@@ -33,6 +33,8 @@ public:
 
     // Drops every action and timer of every node (the director's reset and end).
     void clear();
+    // clear(), unpaused, and the step count back to its start (engine::resetAll).
+    void reset();
     // Nodes that have actions or timers.
     size_t nodeCount() const;
 

@@ -190,14 +190,25 @@ std::string Settings::getString(const std::string& key, const std::string& fallb
     return valueOr(values_, key, fallback);
 }
 
+namespace {
+Settings& store() {
+    static Settings s;
+    return s;
+}
+} // namespace
+
 Settings& settings() {
-    static Settings store;
+    Settings& s = store();
     std::string path = writableDirectory() + kSettingsFileName;
-    if (store.path() != path) {
-        store = Settings(path);
-        store.load();
+    if (s.path() != path) {
+        s = Settings(path);
+        s.load();
     }
-    return store;
+    return s;
+}
+
+void resetSettings() {
+    store() = Settings();
 }
 
 } // namespace engine

@@ -58,10 +58,20 @@ std::string decodeMp3(const std::string& path) {
 }
 #endif
 
+// What each file checked so far gave: path -> its stamp then, and the error ("" decodes).
+std::map<std::string, std::pair<FileStamp, std::string>>& checked() {
+    static std::map<std::string, std::pair<FileStamp, std::string>> known;
+    return known;
+}
+
 } // namespace
 
+void forgetSoundChecks() {
+    checked().clear();
+}
+
 bool soundDecodes(const std::string& path, std::string& error) {
-    static std::map<std::string, std::pair<FileStamp, std::string>> known; // path -> stamp, error
+    auto& known = checked();
     FileStamp stamp = fileStamp(path);
     if (auto it = known.find(path); it != known.end() && it->second.first == stamp) {
         error = it->second.second;

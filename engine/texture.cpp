@@ -166,6 +166,12 @@ void TextureCache::removeAllTextures() {
     for (auto& [path, t] : old) t->release();
 }
 
+void TextureCache::reset() {
+    removeAllTextures();
+    failed_.clear();
+    budget_ = kTextureBudgetBytes;
+}
+
 void TextureCache::removeUnusedTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second->referenceCount() == 1) {

@@ -128,6 +128,8 @@ public:
     // set; tests set small ones).
     size_t bytes() const { return bytes_; }
     void setBudgetBytes(size_t budget) { budget_ = budget; }
+    // removeAllTextures(), no failed file remembered, the default budget (engine::resetAll).
+    void reset();
 
     ~TextureCache();
 

@@ -119,6 +119,10 @@ int renderThreads() {
     return gThreads.load();
 }
 
+void resetRenderThreads() {
+    gThreads.store(defaultThreads());
+}
+
 void parallelFor(int count, int threads, const std::function<void(int)>& job) {
     if (count <= 0) return;
 #ifndef ENGINE_SINGLE_THREAD

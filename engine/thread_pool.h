@@ -17,6 +17,8 @@ namespace engine {
 // up to 4; 1 under ENGINE_SINGLE_THREAD.
 void setRenderThreads(int threads);
 int renderThreads();
+// The default thread count again (engine::resetAll); started threads stay, idle.
+void resetRenderThreads();
 
 // Runs job(0 .. count-1) on up to `threads` threads (the caller's included) and returns when all
 // are done. Jobs must not call parallelFor themselves.

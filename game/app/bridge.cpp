@@ -16,6 +16,15 @@ constexpr const char* kStringSignature = "(Ljava/lang/String;)V";
 constexpr const char* kFloatSignature = "()F";
 constexpr float kFullHeight = 1.0f; // no banner
 
+// getAdScaleRatio's last answers, bit for bit (NaN != NaN): the host's, and the last odd one.
+struct Answers {
+    std::optional<uint32_t> previous, lastBad;
+};
+Answers& answers() {
+    static Answers a;
+    return a;
+}
+
 #if ENGINE_HAVE_JNI
 
 // The host's answer is outside data: only a scale in (0, 1] shrinks the view sensibly; anything
@@ -23,7 +32,7 @@ constexpr float kFullHeight = 1.0f; // no banner
 // answer, compared bit for bit so that a NaN asked every frame logs once.
 float checkedRatio(float ratio) {
     if (ratio > 0 && ratio <= kFullHeight) return ratio;
-    static std::optional<uint32_t> lastBad;
+    std::optional<uint32_t>& lastBad = answers().lastBad;
     uint32_t bits = 0;
     std::memcpy(&bits, &ratio, sizeof bits);
     if (lastBad != bits) {
@@ -60,6 +69,10 @@ void callWithString(const char* method, const char* arg) {
 
 } // namespace
 
+void BridgeClass::forgetAnswers() {
+    answers() = {};
+}
+
 #if ENGINE_HAVE_JNI
 
 void BridgeClass::ShowFullScreenAd() {
@@ -89,7 +102,7 @@ float BridgeClass::getAdScaleRatio() {
     clearHostException(m.env, method);
     m.env->DeleteLocalRef(m.classRef);
     // Asked every frame: only a changed answer is worth reporting (bit for bit: NaN != NaN).
-    static std::optional<uint32_t> previous;
+    std::optional<uint32_t>& previous = answers().previous;
     uint32_t bits = 0;
     std::memcpy(&bits, &ratio, sizeof bits);
     if (previous != bits) {

@@ -17,4 +17,7 @@ public:
     // Host "getAdScaleRatio" ()F: the vertical scale that leaves room for the banner. An answer
     // outside (0, 1] or not finite is taken as 1.0, with one log line.
     static float getAdScaleRatio();
+    // Forgets the last answers of getAdScaleRatio, so the next one is reported and, if odd,
+    // logged again (resetGameState, game/app/globals.h).
+    static void forgetAnswers();
 };

@@ -12,7 +12,8 @@ constexpr float kMutedVolume = 0.0f;
 class GameApplication : private engine::Application {
 public:
     GameApplication() = default;
-    ~GameApplication() override = default;
+    // The game's process-wide state goes with it (resetGameState, game/app/globals.h).
+    ~GameApplication() override;
 
 private:
     // View, tall-screen flag, sound on, frame interval, design resolution, the "AdScaleRatio"

@@ -9,3 +9,9 @@ extern bool _isZoomViewOpen; // the zoom editor is open over the decoration view
 extern const char* AppActivityClassName;
 // Store address opened by the settings panel's more button (the NAILSPA_STORE_URL build setting).
 extern const char* const kStoreURL;
+
+// The game's process-wide state as a fresh process has it: the four globals above and the host
+// answers the bridge remembers (game/app/bridge.h). It goes with the application (its
+// destructor runs this), so a next launch in the same process starts as the first did; tests
+// run it between cases. A new piece of the game's process-wide state is reset here.
+void resetGameState();

@@ -3,7 +3,6 @@
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "engine/particles.h"
-#include "engine/ref.h"
 #include "engine/sprite.h"
 #include "game/app/asset_catalog.h"
 
@@ -56,28 +55,4 @@ void setParticle(engine::Node* parent, engine::Vec2 position, bool big) {
     if (!particles) return;
     parent->addChild(particles, kParticleZOrder);
     particles->setPosition(position);
-}
-
-void turnItemPage(engine::Sprite* panel, engine::Sprite* prev, engine::Sprite* next,
-                  const engine::RefList<engine::Sprite>& items, int lastPage, bool forward) {
-    prev->setOpacity(kArrowEnabled);
-    next->setOpacity(kArrowEnabled);
-    int p = panel->tag();
-    if (forward) {
-        if (++p >= lastPage) {
-            p = lastPage;
-            next->setOpacity(kArrowDisabled);
-        }
-    } else if (--p <= 1) {
-        p = 1;
-        prev->setOpacity(kArrowDisabled);
-    }
-    panel->setTag(p);
-    // Both scale-tos run on the page's items; the later one wins, so they end at 1.
-    for (size_t j = 0; j < items.size(); ++j) {
-        engine::Sprite* item = items[j];
-        item->runAction(engine::ScaleTo::create(kItemPageSeconds, 0));
-        if (int(j) >= kItemSlots * (p - 1) && int(j) < kItemSlots * p)
-            item->runAction(engine::ScaleTo::create(kItemPageSeconds, 1));
-    }
 }

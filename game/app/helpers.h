@@ -10,18 +10,11 @@
 namespace engine {
 class Node;
 class Sprite;
-template <class T> class RefList;
 } // namespace engine
 
 constexpr float kTapEffectStepSeconds = 0.25f; // each half of the tap bounce
 constexpr float kTapEffectScale = 1.05f;
 constexpr int kParticleZOrder = 1000; // above everything the screens place below it
-
-// Item panels, in the decoration view and the editor alike: a panel's tag is its page, from 1,
-// and a page shows kItemSlots items. An arrow's opacity says whether it can be tapped.
-constexpr int kItemSlots = 4;
-constexpr float kItemPageSeconds = 0.2f;
-constexpr uint8_t kArrowEnabled = 255, kArrowDisabled = 150;
 
 // Member n (1-based) of a numbered family of files of the asset catalogue.
 std::string fileName(const assets::Family& family, int n);
@@ -48,8 +41,3 @@ void playSound(std::string file);
 // Celebration: the big or the small particle system with its sound, added to `parent` at
 // `position` with kParticleZOrder. It stays a child of the parent.
 void setParticle(engine::Node* parent, engine::Vec2 position, bool big);
-
-// Turns an item panel one page forward or back, within 1 to `lastPage`: the arrow at the end it
-// reaches is disabled and the other enabled, and only the new page's items scale up.
-void turnItemPage(engine::Sprite* panel, engine::Sprite* prev, engine::Sprite* next,
-                  const engine::RefList<engine::Sprite>& items, int lastPage, bool forward);

@@ -11,6 +11,7 @@
 #include "game/app/bridge.h"
 #include "game/app/helpers.h"
 #include "game/app/layout.h"
+#include "game/decoration/nail_places.h"
 #include "game/overlays/setting_panel.h"
 
 using engine::Sprite;
@@ -22,26 +23,6 @@ namespace {
 constexpr int kMaskZ = -1, kBackgroundZ = 0, kHandZ = 2, kDesignZ = 3, kTopZ = 6;
 constexpr int kCutOutZ = 7, kStickerLayerZ = 8, kNailArtZ = 9, kOverlay3Z = 14;
 constexpr int kSettingPanelZ = 100, kHintZ = 100, kAdStripZ = 10000;
-
-struct NailPlace {
-    float x; // from the left edge, or from the right edge for the right hand
-    float y;
-    float scale;
-    float rotation;
-    bool fromRight;
-};
-constexpr std::array<NailPlace, MainView::kNails> kNailPlaces{{
-    {40, 706, 0.11f, -14, false},
-    {142, 781, 0.125f, 3, false},
-    {203, 807, 0.13f, 5, false},
-    {267, 765, 0.13f, 11, false},
-    {352, 552, 0.12f, 40, false},
-    {40, 706, 0.11f, 14, true},
-    {141, 781, 0.125f, -3, true},
-    {202, 807, 0.13f, -5, true},
-    {266, 765, 0.13f, -11, true},
-    {351, 553, 0.12f, -40, true},
-}};
 
 constexpr float kHandRaise = 68; // hands hang from (W/2, H/2 + kHandRaise)
 constexpr Vec2 kLeftHandAnchor{1, 0.7f}, kRightHandAnchor{0, 0.7f};
@@ -65,7 +46,7 @@ constexpr Vec2 kSceneTopAnchor{0.5f, 1};
 constexpr const char* kHintTimer = "setHint";
 constexpr const char* kAdTimer = "checkAdScaleRatio";
 
-Vec2 nailPosition(const NailPlace& n, float w) {
+Vec2 nailPosition(const decoration::NailPlace& n, float w) {
     return {n.fromRight ? w - n.x : n.x, n.y};
 }
 
@@ -141,30 +122,22 @@ void MainView::createNails() {
     const engine::Size d = windowDesignSize();
     const std::string firstBackground = fileName(decor::kBackgrounds, 1);
     for (int i = 0; i < kNails; ++i) {
-        const NailPlace& n = kNailPlaces[size_t(i)];
+        const decoration::NailPlace& n = decoration::kNailPlaces[size_t(i)];
         const Vec2 p = nailPosition(n, d.width);
-        // The picture only gives the W x H content size the hit test works in; set it outright,
-        // as the wide layout's pictures are 1024 x 768 and the placeholder is not.
-        Sprite* back = createSprite(this, firstBackground, p, kDesignZ, n.scale, n.scale);
-        back->setContentSize(d);
-        back->setRotation(n.rotation);
-        back->setVisible(false);
-        nailBackParts.pushBack(back);
-
-        Sprite* pattern = createSprite(this, firstBackground, back->position(), kDesignZ,
-                                       back->scaleX(), back->scaleY());
-        pattern->setContentSize(d);
-        pattern->setRotation(back->rotation());
-        pattern->setVisible(false);
-        nailPatterns.pushBack(pattern);
+        // The three design layers, hidden, on the nail's place. The picture only gives the W x H
+        // content size the hit test works in; set it outright, as the wide layout's pictures are
+        // 1024 x 768 and the placeholder is not.
+        auto addDesignLayer = [&](engine::RefList<Sprite>& layers, int z) {
+            Sprite* layer = createSprite(this, firstBackground, p, z, n.scale, n.scale);
+            layer->setContentSize(d);
+            layer->setRotation(n.rotation);
+            layer->setVisible(false);
+            layers.pushBack(layer);
+        };
+        addDesignLayer(nailBackParts, kDesignZ);
+        addDesignLayer(nailPatterns, kDesignZ);
         patternIndex[size_t(i)] = -1;
-
-        Sprite* up = createSprite(this, firstBackground, back->position(), kStickerLayerZ,
-                                  back->scaleX(), back->scaleY());
-        up->setContentSize(d);
-        up->setRotation(back->rotation());
-        up->setVisible(false);
-        nailUpParts.pushBack(up);
+        addDesignLayer(nailUpParts, kStickerLayerZ);
     }
 }
 

@@ -21,7 +21,10 @@
 #include "engine/ref.h"
 #include "game/app/asset_catalog.h"
 #include "game/app/helpers.h"
+#include "game/app/panel_strip.h"
 #include "game/app/screen.h"
+#include "game/decoration/nail_places.h"
+#include "game/decoration/nail_store.h"
 #include "game/overlays/confirm_popup.h"
 #include "game/overlays/photo_screen.h"
 
@@ -36,7 +39,7 @@ class Touch;
 } // namespace engine
 class SettingPanel;
 
-class MainView : public Screen<MainView>, public PhotoScreen {
+class MainView : public Screen<MainView>, public PhotoScreen, public PanelStrip {
 public:
     static constexpr ScreenConfig kConfig{.layout = Layout::TallScreen,
                                           .registerWhen = Register::After,
@@ -48,29 +51,15 @@ public:
                                           .guardSeconds = 2.0f,
                                           .overlayTag = kConfirmPopupTag};
 
-    static constexpr int kNails = 10;
+    static constexpr int kNails = int(decoration::kNailPlaces.size());
     static constexpr int kCategories = int(assets::decor::kCategories.size());
-    static constexpr int kItemLists = 10;       // only the first kCategories are used
-    static constexpr int kNoNail = 100;         // editedNail when no nail is being edited
-    static constexpr int kNoCategory = 10;      // currentCategory before any panel was opened
-    static constexpr int kClosedCategory = 100; // currentCategory after the panels were closed
+    static constexpr int kNoNail = 100; // editedNail when no nail is being edited
     static constexpr int kFirstDecorationTag = 10000;
     static constexpr int kZoomViewZ = 100;
     static constexpr int kHomePopupZ = 1000;
     static constexpr engine::Rect kNailHitRect{224, 407, 315, 480}; // in a design sprite's space
-    static constexpr engine::Color3 kPlainTint{255, 255, 255};
-    static constexpr engine::Color3 kChosenTint{150, 150, 150};
-    static constexpr uint8_t kArrowEnabled = ::kArrowEnabled, kArrowDisabled = ::kArrowDisabled;
 
-    // One saved sticker of a nail. The name, spelling included, is part of the game's design
-    // and must stay as it is.
-    struct StikerManage {
-        std::string name;
-        engine::Vec2 position;
-        engine::Vec2 scale;
-        float rotation = 0;
-        bool lock = false;
-    };
+    using StikerManage = ::StikerManage; // one saved sticker of a nail (nail_store.h)
 
     // The categories in panel order.
     enum CategoryIndex : int { kBackground, kNailShape, kOverlay, kNailArt, kDecoration };
@@ -103,12 +92,6 @@ public:
     // The delay on background that ends the hook's window, unless a later window has begun.
     void stopCutOutLater();
 
-    // --- panels -----------------------------------------------------------------------------
-    void pageCategories(bool forward); // to the second set of four, or back to the first
-    void openSubPanel(int c);
-    void closeSubPanels();
-    void pageItems(int c, bool forward);
-
     // --- items ------------------------------------------------------------------------------
     // Applies item j of currentCategory; nothing when no panel is open.
     void subPanelAction(int j);
@@ -132,7 +115,8 @@ public:
     // hands it to the host's gallery and shows it flying off in a frame (photo_frame.h).
     void CameraClick() override;
 
-    // Fields, in declaration order (touchPoint, shiftY and endedTouchCount come from ScreenBase).
+    // Fields, in declaration order (touchPoint, shiftY and endedTouchCount come from ScreenBase,
+    // the category strip and the item panels from PanelStrip).
     engine::Sprite* background = nullptr;
     engine::RenderTarget* maskTexture = nullptr;
     engine::Sprite* leftNailMask = nullptr;
@@ -153,15 +137,6 @@ public:
     engine::Sprite* overlay3 = nullptr;
     int nextDecorationTag = kFirstDecorationTag;
     engine::Node* draggedDecoration = nullptr;
-    engine::Sprite* mainPanel = nullptr;
-    engine::Sprite* mainPrevArrow = nullptr;
-    engine::Sprite* mainNextArrow = nullptr;
-    engine::RefList<engine::Sprite> categoryButtons;
-    int currentCategory = kNoCategory;
-    engine::RefList<engine::Sprite> subPanels;
-    engine::RefList<engine::Sprite> subPrevArrows;
-    engine::RefList<engine::Sprite> subNextArrows;
-    std::array<engine::RefList<engine::Sprite>, kItemLists> itemButtons;
     engine::Sprite* tapHint = nullptr;
     std::array<std::vector<StikerManage>, kNails> stikerRecords;
     std::array<int, kNails> patternIndex{};

@@ -16,14 +16,9 @@ using engine::Sprite;
 using engine::Vec2;
 
 namespace {
-constexpr float kTapHoldSeconds = 0.5f; // arrows, categories and items
-constexpr float kCloseAboveY = 333;     // a tap above the panels closes the open item panel
+constexpr float kCloseAboveY = 333; // a tap above the panels closes the open item panel
 // A selected item of these comes off again.
 constexpr int kRemovableCategories[] = {MainView::kOverlay, MainView::kNailArt};
-
-bool isEnabled(const Sprite* arrow) {
-    return arrow->opacity() == MainView::kArrowEnabled;
-}
 } // namespace
 
 int MainView::nailAt(Vec2 point) const {
@@ -50,24 +45,8 @@ bool MainView::onTouchBegan(engine::Touch*, engine::InputEvent*) {
         return true;
     }
 
-    bool arrowTapped = false;
-    for (Sprite* arrow : {mainPrevArrow, mainNextArrow}) {
-        if (!isEnabled(arrow) || !hitTestThroughParent(arrow)) continue;
-        TapButton();
-        HoldTouchOFF(kTapHoldSeconds);
-        pageCategories(arrow == mainNextArrow);
-        arrowTapped = true;
-        break;
-    }
-    if (!arrowTapped) {
-        for (size_t c = 0; c < categoryButtons.size(); ++c) {
-            if (int(c) == currentCategory || !hitTestThroughParent(categoryButtons[c])) continue;
-            TapButton();
-            HoldTouchOFF(kTapHoldSeconds);
-            openSubPanel(int(c));
-            return true;
-        }
-    }
+    // A turned strip page lets the touch go on to the steps below.
+    if (!touchCategoryArrows(*this) && touchCategoryButtons(*this)) return true;
 
     if (currentCategory >= 0 && currentCategory < kCategories && touchItems(currentCategory))
         return true;
@@ -88,13 +67,8 @@ bool MainView::onTouchBegan(engine::Touch*, engine::InputEvent*) {
 
 bool MainView::touchItems(int c) {
     const size_t ci = size_t(c);
-    for (Sprite* arrow : {subPrevArrows[ci], subNextArrows[ci]}) {
-        if (!isEnabled(arrow) || !hitTestThroughParent(arrow)) continue;
-        TapButton();
-        HoldTouchOFF(kTapHoldSeconds);
-        pageItems(c, arrow == subNextArrows[ci]);
-        return false;
-    }
+    // A turned item page, too, lets the touch go on.
+    if (touchItemArrows(*this, c, kLastPages[ci])) return false;
     const engine::RefList<Sprite>& items = itemButtons[ci];
     for (size_t j = 0; j < items.size(); ++j) {
         if (!hitTestThroughParent(items[j])) continue;

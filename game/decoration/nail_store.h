@@ -3,7 +3,20 @@
 // file name. The store's in-memory half (sticker records, pattern indexes) lives in MainView.
 #pragma once
 
+#include "engine/math.h"
+
 #include <string>
+
+// One saved sticker of a nail: the decoration view keeps them (MainView::StikerManage), the
+// editor takes them over and gives them back (ZoomView::SManage). Both names, spellings
+// included, are part of the game's design and must stay as they are.
+struct StikerManage {
+    std::string name;
+    engine::Vec2 position;
+    engine::Vec2 scale;
+    float rotation = 0;
+    bool lock = false;
+};
 
 constexpr const char* kNailBackPartFile = "nailBackPart_%d.png"; // the paint canvas
 constexpr const char* kNailPatternFile = "nailPattern_%d.png";   // the pattern as placed

@@ -107,11 +107,8 @@ void ZoomView::setNailView(int index, int shape) {
     if (MainView* view = parentAs<MainView>()) {
         restorePattern(view->patternIndex[size_t(nailIndex)]);
         // The records move into live stickers; SavePhoto writes them back.
-        std::vector<MainView::StikerManage>& stored = view->stikerRecords[size_t(nailIndex)];
-        std::vector<SManage> records;
-        for (const MainView::StikerManage& r : stored)
-            records.push_back({r.name, r.position, r.scale, r.rotation, r.lock});
-        stored.clear();
+        std::vector<SManage> records = std::move(view->stikerRecords[size_t(nailIndex)]);
+        view->stikerRecords[size_t(nailIndex)].clear();
         restoreStikers(std::move(records));
     }
     nailBase->setTexture(fileName(editor::kNails, shape));
@@ -146,7 +143,7 @@ void ZoomView::restorePattern(int index) {
     patternSprite->setOpacity(255);
     patternSprite->setTexture(
         engine::format(editor::kItemPictures.format, kPattern + 1, index + 1));
-    itemButtons[kPattern][size_t(index)]->setColor(MainView::kChosenTint);
+    itemButtons[kPattern][size_t(index)]->setColor(kChosenTint);
 }
 
 void ZoomView::restoreStikers(std::vector<SManage> records) {

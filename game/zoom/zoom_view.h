@@ -28,7 +28,9 @@
 #include "engine/sprite.h"  // brushDab is held, not only pointed to
 #include "engine/texture.h" // brushTint too
 #include "game/app/asset_catalog.h"
+#include "game/app/panel_strip.h"
 #include "game/app/screen.h"
+#include "game/decoration/nail_store.h"
 #include "game/overlays/all_nail_confirm_popup.h"
 #include "game/overlays/confirm_popup.h"
 #include "game/overlays/photo_screen.h"
@@ -43,7 +45,10 @@ class Touch;
 } // namespace engine
 class SettingPanel;
 
-class ZoomView : public Screen<ZoomView>, public AllNailsTarget, public PhotoScreen {
+class ZoomView : public Screen<ZoomView>,
+                 public AllNailsTarget,
+                 public PhotoScreen,
+                 public PanelStrip {
 public:
     static constexpr ScreenConfig kConfig{.layout = Layout::ShiftOnly,
                                           .registerWhen = Register::NextFrame,
@@ -56,8 +61,6 @@ public:
     static constexpr int kCategories = assets::editor::kItemPictures.countA;
     static constexpr int kItems = assets::editor::kItemPictures.countB; // in every category
     static constexpr int kItemPages = 5;                                // of four items each
-    static constexpr int kItemLists = 10; // only the first kCategories are used
-    static constexpr int kNoCategory = 10;
     static constexpr int kFirstStikerTag = 1000;
     static constexpr int kStikerZ = 10;
     static constexpr int kPopupZ = 111;
@@ -69,15 +72,8 @@ public:
     enum Category : int { kBrush, kFineBrush, kPattern, kStikers1, kStikers2, kStikers3 };
     static_assert(kPattern + 1 == assets::editor::kPatternCategory, "the patterns' pictures");
 
-    // One sticker, as taken from and given back to the decoration view's records. The name is
-    // part of the game's design and must stay as it is.
-    struct SManage {
-        std::string name;
-        engine::Vec2 position;
-        engine::Vec2 scale;
-        float rotation = 0;
-        bool lock = false;
-    };
+    // One sticker, as taken from and given back to the decoration view's records (nail_store.h).
+    using SManage = StikerManage;
 
     using Screen::create;
     // The decoration view's factory; both values come again with setNailView.
@@ -120,7 +116,8 @@ public:
     // apart, in one begin/end and one flush. Nothing for a distance of 1 point or less.
     void paintStroke(engine::Vec2 from, engine::Vec2 to);
 
-    // Fields, in declaration order (touchPoint, shiftY and endedTouchCount come from ScreenBase).
+    // Fields, in declaration order (touchPoint, shiftY and endedTouchCount come from ScreenBase,
+    // the category strip and the item panels from PanelStrip).
     engine::Sprite* background = nullptr;
     engine::Sprite* pillow = nullptr;
     engine::Sprite* finger = nullptr;
@@ -129,15 +126,6 @@ public:
     engine::Sprite* patternSprite = nullptr;
     int nailIndex = 0;
     engine::RenderTarget* maskTexture = nullptr;
-    engine::Sprite* mainPanel = nullptr;
-    engine::Sprite* mainPrevArrow = nullptr;
-    engine::Sprite* mainNextArrow = nullptr;
-    engine::RefList<engine::Sprite> categoryButtons;
-    int currentCategory = kNoCategory;
-    engine::RefList<engine::Sprite> subPanels;
-    engine::RefList<engine::Sprite> subPrevArrows;
-    engine::RefList<engine::Sprite> subNextArrows;
-    std::array<engine::RefList<engine::Sprite>, kItemLists> itemButtons;
     std::array<engine::Color3, kItems> colours{};
     int brushColourIndex = 0;
     int fineBrushColourIndex = 0;
@@ -162,14 +150,9 @@ private:
     void restorePaint();
     void restorePattern(int index);
     void restoreStikers(std::vector<SManage> records);
-    // Panel steps of the touch-began handler; each returns true when it reacted.
-    bool touchCategoryArrows();
-    bool touchCategoryButtons();
-    bool touchItemArrows(int c);
+    // The item step of the touch-began handler (the others are PanelStrip's); true when it
+    // reacted.
     bool touchItems(int c);
-    void pageCategories(bool forward);
-    void openSubPanel(int c);
-    void pageItems(int c, bool forward);
     void takeOffPattern(int j);
     // The decoration view's pattern index of this nail, when the editor is its child.
     void storePatternIndex(int index);

@@ -36,9 +36,10 @@ bool ZoomView::onTouchBegan(engine::Touch*, engine::InputEvent*) {
         closeEditor(false);
         return true;
     }
-    if (touchCategoryArrows() || touchCategoryButtons()) return true;
+    if (touchCategoryArrows(*this) || touchCategoryButtons(*this)) return true;
     const bool panelOpen = currentCategory >= 0 && currentCategory < kCategories;
-    if (panelOpen && !touchItemArrows(currentCategory)) touchItems(currentCategory);
+    if (panelOpen && !touchItemArrows(*this, currentCategory, kItemPages))
+        touchItems(currentCategory);
     // Painting starts with the first move.
     return true;
 }

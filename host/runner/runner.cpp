@@ -3,6 +3,7 @@
 #include "engine/application.h"
 #include "engine/audio.h"
 #include "engine/director.h"
+#include "engine/engine_state.h"
 #include "engine/files.h"
 #include "engine/frame.h"
 #include "engine/frame_driver.h"
@@ -203,12 +204,13 @@ void Session::setUp() {
     });
 }
 
-// Releases every scene and the application while the engine's singletons still live, whether
-// the session ended normally or not. Nothing of this is traced.
+// Puts the whole engine back as a fresh process has it (engine/engine_state.h): every scene and
+// the application are released while the engine's services still live, and a next session in
+// this process starts as the first did. Whether the session ended normally or not; nothing of
+// this is traced.
 void Session::tearDown() {
     trace_.uninstall();
-    engine::Director::instance().reset();
-    delete engine::Application::instance();
+    engine::resetAll();
     platform_.reset();
 }
 

@@ -1,4 +1,6 @@
 // Start-up, the splash, the shared helpers and the screen pattern, on the headless engine.
+#include "tests/support/game_fixture.h"
+
 #include "engine/application.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -32,30 +34,21 @@ namespace {
 constexpr const char* kSounds[] = {"Sparkle.mp3", "View Complete Particle.mp3", "pimple blast.mp3",
                                    "sub panel button select.mp3"};
 
-class AppFrame : public ::testing::Test {
+class AppFrame : public test_support::FreshGame {
 protected:
     void SetUp() override {
+        FreshGame::SetUp();
         root = fs::temp_directory_path() / ("nailspa_app_" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "assets");
         for (const char* sound : kSounds) std::ofstream(root / "assets" / sound) << "sound";
         engine::setAssetSearchPath({(root / "assets").string()});
         ASSERT_TRUE(engine::setWritableDirectory((root / "writable").string()));
-        engine::Director::instance().reset();
-        engine::setAudioBackend(nullptr); // a fresh recorder
-        engine::setBackgroundMusicVolume(1);
-        engine::setEffectsVolume(1);
         engine::setLogSink(
             [this](std::string_view, std::string_view line) { logLines.emplace_back(line); });
-        isIphone5 = false;
-        Music = 1;
-        audio().clearEvents();
     }
     void TearDown() override {
-        engine::observer() = {};
-        engine::Director::instance().reset();
-        delete engine::Application::instance();
-        engine::setLogSink({});
+        FreshGame::TearDown();
         fs::remove_all(root);
     }
 

@@ -1,4 +1,4 @@
-// Shared set-up: a fresh director with a 768 x 1024 design on a window of the same size, and a
+// Shared set-up: a fresh engine with a 768 x 1024 design on a window of the same size, and a
 // running scene; everything is released between tests so LeakSanitizer sees each one.
 #pragma once
 
@@ -21,13 +21,12 @@ namespace core_test {
 using namespace engine;
 using test_support::expectNear;
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public test_support::FreshEngine {
 protected:
     void SetUp() override {
-        test_support::startDirector({768, 1024});
+        test_support::startEngine({768, 1024});
         test_support::setDesignView({768, 1024});
     }
-    void TearDown() override { Director::instance().reset(); }
 
     // Runs a new empty scene and returns it.
     Scene* runScene() {
@@ -39,7 +38,7 @@ protected:
 };
 
 // For its lifetime misuse is logged once per kind, as in the release build, into `lines`
-// instead of aborting; the director's reset in TearDown restores the build's mode.
+// instead of aborting; then the build's mode is back (as after any test: FreshEngine).
 struct MisuseLog {
     MisuseLog() {
         setMisuseMode(MisuseMode::LogOnce);

@@ -10,17 +10,8 @@ protected:
         Scratch::SetUp();
         write("song.mp3", "ID3 fake");
         write("click.mp3", "ID3 fake");
-        setAudioBackend(nullptr);
-        setBackgroundMusicVolume(1);
-        setEffectsVolume(1);
         recorder = recordingAudio();
         ASSERT_NE(recorder, nullptr);
-        recorder->clearEvents();
-    }
-    void TearDown() override {
-        setAudioObserver({});
-        setAudioBackend(nullptr);
-        Scratch::TearDown();
     }
     RecordingAudio* recorder = nullptr;
 };

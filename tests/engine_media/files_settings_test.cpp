@@ -11,7 +11,6 @@ using media_test::Scratch;
 using Files = Scratch;
 
 TEST_F(Files, WritableDirectoryIsCreatedAndEndsWithSeparator) {
-    std::string saved = writableDirectory();
     ASSERT_TRUE(setWritableDirectory(dir + "a/b"));
     EXPECT_EQ(writableDirectory(), dir + "a/b/");
     EXPECT_TRUE(std::filesystem::is_directory(dir + "a/b"));
@@ -20,7 +19,6 @@ TEST_F(Files, WritableDirectoryIsCreatedAndEndsWithSeparator) {
     EXPECT_FALSE(setWritableDirectory(dir + "plain/sub")); // a file is in the way
     EXPECT_EQ(writableDirectory(), dir + "a/b/");          // unchanged
     EXPECT_EQ(logsWith("plain/sub"), 1u);
-    setWritableDirectory(saved);
 }
 
 TEST_F(Files, ExistsRemoveAndRead) {
@@ -85,7 +83,6 @@ TEST_F(SettingsStore, TypedValuesSurviveFlushAndLoad) {
 }
 
 TEST_F(SettingsStore, GlobalStoreFollowsTheWritableDirectory) {
-    std::string saved = writableDirectory();
     ASSERT_TRUE(setWritableDirectory(dir + "w"));
     settings().setFloat("AdScaleRatio", 0.5f);
     ASSERT_TRUE(settings().flush());
@@ -94,7 +91,6 @@ TEST_F(SettingsStore, GlobalStoreFollowsTheWritableDirectory) {
     EXPECT_FALSE(settings().contains("AdScaleRatio"));
     ASSERT_TRUE(setWritableDirectory(dir + "w"));
     EXPECT_EQ(settings().getFloat("AdScaleRatio"), 0.5f); // read back from its file
-    setWritableDirectory(saved);
 }
 
 TEST_F(SettingsStore, CorruptFileStartsEmptyAndNextFlushRepairsIt) {

@@ -15,11 +15,6 @@ protected:
         if (!fileExists(kSystemFont)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
         std::filesystem::copy_file(kSystemFont, dir + "Font.ttf");
     }
-    void TearDown() override {
-        AutoreleasePool::current().drain();
-        removeUnusedTextTextures();
-        Scratch::TearDown();
-    }
 };
 
 TEST_F(Labels, TextIsRasterisedWhiteAndTintedByTheLabelColour) {

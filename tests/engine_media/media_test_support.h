@@ -1,6 +1,8 @@
 // Shared fixtures of the media tests: a scratch folder, captured log lines, tiny pictures.
 #pragma once
 
+#include "tests/support/engine_support.h"
+
 #include "engine/files.h"
 #include "engine/image.h"
 #include "engine/log.h"
@@ -16,10 +18,12 @@
 
 namespace media_test {
 
-// A fresh folder, removed at the end; log lines are captured instead of printed.
-class Scratch : public ::testing::Test {
+// A fresh engine and a fresh folder, removed at the end, as the asset search path; log lines are
+// captured instead of printed.
+class Scratch : public test_support::FreshEngine {
 protected:
     void SetUp() override {
+        FreshEngine::SetUp();
         std::string tmpl = (std::filesystem::temp_directory_path() / "media-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl + "/";
@@ -29,9 +33,7 @@ protected:
         engine::setAssetSearchPath({dir});
     }
     void TearDown() override {
-        engine::AutoreleasePool::current().drain();
-        engine::setLogSink({});
-        engine::setAssetSearchPath({});
+        FreshEngine::TearDown();
         std::filesystem::remove_all(dir);
     }
 

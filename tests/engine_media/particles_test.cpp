@@ -82,11 +82,6 @@ protected:
         write("dot.png", media_test::solidPng(4, 4, 255, 255, 255, 255));
         seedRandom(1);
     }
-    void TearDown() override {
-        clearParticleDescriptionCache();
-        TextureCache::instance().removeAllTextures();
-        Scratch::TearDown();
-    }
     ParticleSystem* load(const std::string& name, const std::string& text) {
         write(name, text);
         return ParticleSystem::create(name);

@@ -1,4 +1,6 @@
 // Picture files: decoding every kind, saving and reloading, the texture cache, bad input.
+#include "tests/support/engine_support.h"
+
 #include "engine/files.h"
 #include "engine/image.h"
 #include "engine/log.h"
@@ -104,9 +106,10 @@ std::vector<uint8_t> png16Of(std::array<uint16_t, 4> rgba) {
     return out;
 }
 
-class Pictures : public ::testing::Test {
+class Pictures : public test_support::FreshEngine {
 protected:
     void SetUp() override {
+        FreshEngine::SetUp();
         dir_ = fs::path(testing::TempDir()) /
                ("render_pictures_" +
                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
@@ -116,9 +119,7 @@ protected:
         setLogSink([this](std::string_view, std::string_view line) { logs_.emplace_back(line); });
     }
     void TearDown() override {
-        setLogSink({});
-        TextureCache::instance().removeAllTextures();
-        AutoreleasePool::current().drain();
+        FreshEngine::TearDown();
         fs::remove_all(dir_);
     }
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -352,7 +353,6 @@ TEST_F(Pictures, TextureBudgetDropsUnusedThenRefuses) {
     EXPECT_FALSE(cache.addImage("p3.png")->empty());
     EXPECT_EQ(cache.find("p1.png"), nullptr);
     EXPECT_EQ(cache.bytes(), 2 * one);
-    cache.setBudgetBytes(kTextureBudgetBytes);
 }
 
 TEST_F(Pictures, SaveIntoUnwritableDirectoryFails) {

@@ -1,5 +1,7 @@
 // Compositing rules on tiny pictures: blend pairs, tint * opacity, flips, rotation, bilinear
 // sampling, render-target orientation and own-transform drawing, banding.
+#include "tests/support/engine_support.h"
+
 #include "engine/compositor.h"
 #include "engine/frame.h"
 #include "engine/ref.h"
@@ -44,10 +46,7 @@ RenderTarget* render(Node* node, int w, int h, Color4 background = {0, 0, 0, 0})
     return rt;
 }
 
-class Render : public ::testing::Test {
-protected:
-    void TearDown() override { AutoreleasePool::current().drain(); }
-};
+using Render = test_support::FreshEngine;
 
 TEST_F(Render, BlendPairsOnKnownPixels) {
     // Premultiplied source (100, 50, 0, 128) over destination (40, 80, 120, 200).

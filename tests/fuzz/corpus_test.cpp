@@ -2,6 +2,8 @@
 // properties of harnesses.h must hold for every file, under the sanitizers of the test build.
 #include "harnesses.h"
 
+#include "tests/support/engine_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +29,8 @@ void PrintTo(const Entry& e, std::ostream* os) {
     *os << e.name;
 }
 
-class Corpus : public ::testing::TestWithParam<Entry> {};
+// Each harness on a fresh engine: what one leaves (a log sink, cached descriptions) is gone.
+class Corpus : public test_support::FreshEngine, public ::testing::WithParamInterface<Entry> {};
 
 TEST_P(Corpus, EveryFileKeepsTheProperty) {
     const Entry& h = GetParam();

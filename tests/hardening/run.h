@@ -2,6 +2,8 @@
 // folder of its own, with an asset folder that can have single files replaced.
 #pragma once
 
+#include "tests/support/child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,14 +14,9 @@ namespace hardening {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-    std::string all() const { return out + err; }
-};
-
-std::string readText(const fs::path& p);
-void writeText(const fs::path& p, const std::string& text);
+using Outcome = test_support::ChildOutcome;
+using test_support::readText;
+using test_support::writeText;
 // Occurrences of `what` in `text`.
 size_t count(const std::string& text, const std::string& what);
 

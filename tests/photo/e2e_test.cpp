@@ -3,22 +3,20 @@
 // the host stand-in copies it into the gallery, a new file for every photo.
 #include "engine/files.h"
 #include "engine/image.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #ifdef NAILSPA_RUNNER
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::readText;
 
 struct Played {
     int status = -1;
@@ -31,16 +29,13 @@ Played play(const std::string& script) {
     run.dir = fs::path(::testing::TempDir()) / ("nailspa_photo_e2e_" + std::to_string(::getpid()));
     fs::remove_all(run.dir);
     fs::create_directories(run.dir);
-    const std::string command =
-        "cd '" + run.dir.string() + "' && '" + NAILSPA_RUNNER + "' --headless --trace --assets '" +
-        NAILSPA_ASSETS + "' --writable '" + (run.dir / "w").string() + "' --script '" +
-        NAILSPA_SOURCE_DIR + "/tests/photo/e2e/" + script + ".script' 2>/dev/null";
-    FILE* out = ::popen(command.c_str(), "r");
-    if (!out) return run;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, out)) run.trace += buffer;
-    const int status = ::pclose(out);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const test_support::ChildOutcome r = test_support::runChild(
+        {NAILSPA_RUNNER, "--headless", "--trace", "--assets", NAILSPA_ASSETS, "--writable",
+         (run.dir / "w").string(), "--script",
+         std::string(NAILSPA_SOURCE_DIR) + "/tests/photo/e2e/" + script + ".script"},
+        run.dir);
+    run.trace = r.out;
+    run.status = r.status;
     return run;
 }
 
@@ -50,13 +45,6 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-std::string read(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(PhotoE2E, ThreePhotosReachTheHostAndTheGalleryAsThreePictures) {
     const Played run = play("photo");
     ASSERT_EQ(run.status, 0) << run.trace;
@@ -64,12 +52,12 @@ TEST(PhotoE2E, ThreePhotosReachTheHostAndTheGalleryAsThreePictures) {
     EXPECT_EQ(count(run.trace, " host saveToGallery " + saved + "\n"), 3u) << run.trace;
 
     // The frame flies as the view's overlay, then is gone.
-    const std::string flying = read(run.dir / "photo_flying.dump");
+    const std::string flying = readText(run.dir / "photo_flying.dump");
     EXPECT_NE(flying.find("Sprite \"Frame_"), std::string::npos) << flying;
     EXPECT_NE(flying.find("z=150 tag=2373"), std::string::npos) << flying;
-    EXPECT_EQ(read(run.dir / "photo_gone.dump").find("tag=2373"), std::string::npos);
+    EXPECT_EQ(readText(run.dir / "photo_gone.dump").find("tag=2373"), std::string::npos);
     // The editor's frame is the editor's child: one level deeper than the view's.
-    EXPECT_NE(read(run.dir / "editor_flying.dump").find("      Sprite \"Frame_"),
+    EXPECT_NE(readText(run.dir / "editor_flying.dump").find("      Sprite \"Frame_"),
               std::string::npos);
 
     // Three gallery entries, each a whole W x H picture.

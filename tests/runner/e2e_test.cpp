@@ -3,39 +3,23 @@
 #include "engine/compositor.h"
 #include "engine/draw_capture.h"
 #include "engine/image.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
+#include <string>
 #include <unistd.h>
-
-extern char** environ;
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeText(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
+using Outcome = test_support::ChildOutcome;
+using test_support::readText;
+using test_support::writeText;
 
 // 128 kbit/s at 44.1 kHz: a 4-byte header and 413 bytes of zero side information and data.
 std::string silentMp3() {
@@ -72,31 +56,7 @@ protected:
         std::vector<std::string> argv = prefix;
         argv.push_back(NAILSPA_SAMPLE_RUNNER);
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (std::string& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-
-        std::string out = path("stdout").string(), err = path("stderr").string();
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str()); // relative files land in dir_
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        Outcome r;
-        int rc = posix_spawnp(&pid, cargv[0], &fa, nullptr, cargv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) {
-            r.err = "cannot start " + argv[0];
-            return r;
-        }
-        int ws = 0;
-        waitpid(pid, &ws, 0);
-        r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-        r.out = readText(out);
-        r.err = readText(err);
-        return r;
+        return test_support::runChild(std::move(argv), dir_);
     }
 
     Outcome script(const std::string& text, std::vector<std::string> args = {}) {

@@ -1,26 +1,23 @@
 // The screens end to end: `nailspa --headless` on the scripts of e2e/, checked on the trace.
 // Expectations are trace lines (without their time) that must appear in this order; a time
 // >= 0 must match within a frame.
+#include "tests/support/child_process.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Line {
-    double time;
-    std::string text;
-};
+using Line = test_support::TraceLine;
 
 struct Expect {
     double time; // < 0: any time
@@ -52,25 +49,20 @@ protected:
                   ("nailspa_screens_e2e_" + script + "_" + std::to_string(::getpid()));
         fs::remove_all(run.dir);
         fs::create_directories(run.dir);
-        std::string command = std::string("cd '") + run.dir.string() + "' && '" + NAILSPA_RUNNER +
-                              "' --headless --trace --assets '" + NAILSPA_ASSETS +
-                              "' --writable '" + (run.dir / "w").string() + "' --script '" +
-                              NAILSPA_SOURCE_DIR + "/tests/screens/e2e/" + script + ".script'" +
-                              (host ? "" : " --no-host") + " 2>/dev/null";
-        FILE* out = ::popen(command.c_str(), "r");
-        if (!out) return run;
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, out)) {
-            std::string s(buffer);
-            if (!s.empty() && s.back() == '\n') s.pop_back();
-            double time = 0;
-            int used = 0;
-            // Trace lines start with the time; the host stand-in's own prints do not.
-            if (std::sscanf(s.c_str(), "%lf %n", &time, &used) == 1 && used > 0)
-                run.trace.push_back({time, s.substr(static_cast<size_t>(used))});
-        }
-        int status = ::pclose(out);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::vector<std::string> argv = {NAILSPA_RUNNER,
+                                         "--headless",
+                                         "--trace",
+                                         "--assets",
+                                         NAILSPA_ASSETS,
+                                         "--writable",
+                                         (run.dir / "w").string(),
+                                         "--script",
+                                         std::string(NAILSPA_SOURCE_DIR) + "/tests/screens/e2e/" +
+                                             script + ".script"};
+        if (!host) argv.push_back("--no-host");
+        const test_support::ChildOutcome r = test_support::runChild(std::move(argv), run.dir);
+        run.trace = test_support::traceLines(r.out);
+        run.status = r.status;
         return run;
     }
 

@@ -72,6 +72,7 @@ public:
 class ScreensTest : public test_support::GameTest {
 protected:
     void SetUp() override {
+        GameTest::SetUp();
         root = fs::temp_directory_path() / ("nailspa_screens_" + std::to_string(::getpid()));
         writable = root; // removed after the test
         fs::remove_all(root);
@@ -84,8 +85,7 @@ protected:
         for (const char* sound : kSounds) std::ofstream(root / "assets" / sound) << "sound";
         engine::setAssetSearchPath({(root / "assets").string()});
         ASSERT_TRUE(engine::setWritableDirectory((root / "writable").string()));
-        test_support::stopDirector();
-        test_support::resetGameServices({});
+        test_support::dropLogLines();
         // Without a host every call is one failed lookup; re-arming the report counts them all.
         engine::HostObserver host;
         host.missing = [this](const std::string& method) {
@@ -99,11 +99,6 @@ protected:
             replaces.push_back(name + " " + std::to_string(fade).substr(0, 3));
         };
         engine::observer().engineEnded = [this] { ++ends; };
-        test_support::resetGameGlobals();
-    }
-    void TearDown() override {
-        engine::observer() = {};
-        GameTest::TearDown();
     }
 
     // Runs a new scene of X and returns its screen.

@@ -1,8 +1,10 @@
-// Test support on the engine alone (the engine tests use it too): a fresh director with the view
-// the runner makes, touches given in a node's own coordinates, and comparisons of points.
+// Test support on the engine alone (the engine tests use it too): a fixture base that starts and
+// ends every test on a fresh engine, the view the runner makes, touches given in a node's own
+// coordinates, and comparisons of points.
 #pragma once
 
 #include "engine/director.h"
+#include "engine/engine_state.h"
 #include "engine/frame_driver.h"
 #include "engine/math.h"
 #include "engine/node.h"
@@ -22,12 +24,19 @@ inline void expectNear(engine::Vec2 got, engine::Vec2 want, float tol = 1e-3f) {
     EXPECT_NEAR(got.y, want.y, tol);
 }
 
-// A fresh director (nothing cached from an earlier test) on a window of `window` pixels.
-inline void startDirector(engine::Size window) {
-    engine::Director& d = engine::Director::instance();
-    d.reset();
-    engine::TextureCache::instance().removeAllTextures();
-    d.setWindowSize(window);
+// Every test starts on the engine as a fresh process has it and leaves it so, whatever it set
+// (engine::resetAll, engine/engine_state.h): fixtures set up only what they need, and
+// LeakSanitizer sees each test on its own.
+class FreshEngine : public ::testing::Test {
+protected:
+    void SetUp() override { engine::resetAll(); }
+    void TearDown() override { engine::resetAll(); }
+};
+
+// A fresh engine on a window of `window` pixels.
+inline void startEngine(engine::Size window) {
+    engine::resetAll();
+    engine::Director::instance().setWindowSize(window);
 }
 
 // The runner's view: `design` units stretched over the whole window.
@@ -35,12 +44,6 @@ inline void setDesignView(engine::Size design) {
     engine::View* view = engine::View::create("gameView");
     view->setDesignResolution(design.width, design.height, engine::ResolutionPolicy::ExactFit);
     engine::Director::instance().setView(view);
-}
-
-// Releases what a test left running, so that LeakSanitizer sees each test on its own.
-inline void stopDirector() {
-    engine::Director::instance().reset();
-    engine::TextureCache::instance().removeAllTextures();
 }
 
 // The picture file a sprite shows ("" for none or for a node that is no sprite).

@@ -1,8 +1,8 @@
-// Test support for the game's screens: a fixture base that starts the engine as the runner does
-// (the game's design size on a tall or wide window, the generated asset pack, a fresh writable
-// directory, a recording audio back end, no host, a seeded random source, the game's shared
-// state as a launch leaves it) and releases it all after each test, with touch helpers and
-// counters of what the game played and logged.
+// Test support for the game's screens: a fixture base that starts every test on a fresh engine
+// and game, one that starts the engine as the runner does (the game's design size on a tall or
+// wide window, the generated asset pack, a fresh writable directory, a recording audio back end,
+// no host, a seeded random source, the game's shared state as a launch leaves it), with touch
+// helpers and counters of what the game played and logged.
 #pragma once
 
 #include "tests/support/engine_support.h"
@@ -24,23 +24,31 @@
 
 namespace test_support {
 
-// The game's shared state as every launch starts it.
-inline void resetGameGlobals() {
-    Music = 1;
-    isIphone5 = true;
-    _isStikerOnMove = false;
-    _isZoomViewOpen = false;
+// The engine and the game as a fresh process has them: no host (each call fails its lookup), the
+// recording audio back end at full volume, log lines on standard error, the game's globals at
+// their start.
+inline void resetEngineAndGame() {
+    engine::resetAll();
+    resetGameState();
 }
 
-// No host (each call fails its lookup), the recording audio back end at full volume, and log
-// lines going to `sink` (none: dropped).
-inline void resetGameServices(engine::LogSink sink) {
-    engine::setHostEnvironment(nullptr);
-    engine::setAudioBackend(nullptr);
-    engine::setBackgroundMusicVolume(1);
-    engine::setEffectsVolume(1);
-    if (!sink) sink = [](std::string_view, std::string_view) {};
-    engine::setLogSink(std::move(sink));
+// FreshEngine for the game: every test starts and ends on resetEngineAndGame().
+class FreshGame : public ::testing::Test {
+protected:
+    void SetUp() override { resetEngineAndGame(); }
+    void TearDown() override { resetEngineAndGame(); }
+};
+
+// resetEngineAndGame(), then the one global a launch sets (the tall-screen flag): what a screen
+// made by a test without a launch finds.
+inline void resetAsLaunched() {
+    resetEngineAndGame();
+    isIphone5 = true;
+}
+
+// Log lines dropped instead of printed.
+inline void dropLogLines() {
+    engine::setLogSink([](std::string_view, std::string_view) {});
 }
 
 // Sound effects of `file` the recording audio back end has played so far.
@@ -51,20 +59,20 @@ inline int effects(const std::string& file) {
     return n;
 }
 
-class GameTest : public ::testing::Test {
+class GameTest : public FreshGame {
 protected:
+    void SetUp() override { resetAsLaunched(); }
     void TearDown() override {
-        stopDirector();
-        engine::setLogSink({});
-        engine::setHostObserver({});
+        FreshGame::TearDown();
         if (!writable.empty()) std::filesystem::remove_all(writable);
     }
 
-    // A fresh engine on a window of `window` pixels, driven from frame 0, with the generated
-    // asset pack; the test is skipped when the pack lacks `probe`, one of the pictures it needs.
-    // Callers return when IsSkipped() or HasFatalFailure().
+    // A fresh engine and game on a window of `window` pixels, driven from frame 0, with the
+    // generated asset pack; the test is skipped when the pack lacks `probe`, one of the pictures
+    // it needs. Callers return when IsSkipped() or HasFatalFailure().
     void startGame(engine::Size window, const char* probe, uint64_t seed) {
-        startDirector(window);
+        resetAsLaunched();
+        engine::Director::instance().setWindowSize(window);
         setDesignView(windowDesignSize()); // the design size follows the window
         driver = engine::FrameDriver{window};
         engine::setAssetSearchPath({NAILSPA_BINARY_DIR "/assets"});
@@ -75,10 +83,9 @@ protected:
         std::filesystem::remove_all(writable);
         ASSERT_TRUE(engine::setWritableDirectory(writable.string()));
         logLines.clear();
-        resetGameServices(
+        engine::setLogSink(
             [this](std::string_view, std::string_view line) { logLines.emplace_back(line); });
         engine::seedRandom(seed);
-        resetGameGlobals();
     }
 
     // Log lines containing `text`.

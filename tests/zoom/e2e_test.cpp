@@ -2,18 +2,16 @@
 // dumps and its shots: the painted corner of nail 2 is seen on the hand where the nail's
 // transform puts it.
 #include "engine/image.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -25,18 +23,13 @@ struct Played {
     std::vector<std::string> trace; // without the times
     fs::path dir;
 
-    std::string dump(const std::string& name) const {
-        std::ifstream in(dir / name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string dump(const std::string& name) const { return test_support::readText(dir / name); }
     engine::Image shot(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::string bytes = test_support::readText(dir / name);
         engine::Image im;
         std::string error;
-        engine::decodeImage(bytes.data(), bytes.size(), im, error);
+        engine::decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), im,
+                            error);
         return im;
     }
 };
@@ -46,23 +39,14 @@ Played play(const std::string& script) {
     run.dir = fs::path(::testing::TempDir()) / ("nailspa_zoom_e2e_" + std::to_string(::getpid()));
     fs::remove_all(run.dir);
     fs::create_directories(run.dir);
-    const std::string command = "cd '" + run.dir.string() + "' && '" + NAILSPA_RUNNER +
-                                "' --headless --trace --no-host --assets '" + NAILSPA_ASSETS +
-                                "' --writable '" + (run.dir / "w").string() + "' --script '" +
-                                NAILSPA_SOURCE_DIR + "/tests/zoom/e2e/" + script + "' 2>/dev/null";
-    FILE* out = ::popen(command.c_str(), "r");
-    if (!out) return run;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, out)) {
-        std::string s(buffer);
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        double time = 0;
-        int used = 0;
-        if (std::sscanf(s.c_str(), "%lf %n", &time, &used) == 1 && used > 0)
-            run.trace.push_back(s.substr(size_t(used)));
-    }
-    const int status = ::pclose(out);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const test_support::ChildOutcome r =
+        test_support::runChild({NAILSPA_RUNNER, "--headless", "--trace", "--no-host", "--assets",
+                                NAILSPA_ASSETS, "--writable", (run.dir / "w").string(), "--script",
+                                std::string(NAILSPA_SOURCE_DIR) + "/tests/zoom/e2e/" + script},
+                               run.dir);
+    for (const test_support::TraceLine& line : test_support::traceLines(r.out))
+        run.trace.push_back(line.text);
+    run.status = r.status;
     return run;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game/app/asset_catalog.h"
+#include "game/decoration/nail_places.h"
 
 #include <array>
 #include <cmath>
@@ -105,24 +106,21 @@ constexpr Size kDecorHand{384, 1000};
 constexpr Vec kDecorHandOrigin{kDecorHandPos.x - kDecorHandAnchor.x * kDecorHand.w,
                                kDecorHandPos.y - kDecorHandAnchor.y* kDecorHand.h};
 
-// Nail i: a design sprite of W x H (anchor at its centre) at pos, scaled and turned.
+// Nail i: a design sprite of W x H (anchor at its centre) at pos, scaled and turned; the right
+// hand's points of the game's table count from the right edge.
 struct DecorNail {
     Vec pos;
     float scale;
     float rotation;
 };
-constexpr std::array<DecorNail, 10> kDecorNails{{
-    {{40, 706}, 0.11f, -14},
-    {{142, 781}, 0.125f, 3},
-    {{203, 807}, 0.13f, 5},
-    {{267, 765}, 0.13f, 11},
-    {{352, 552}, 0.12f, 40},
-    {{kDesignW - 40, 706}, 0.11f, 14},
-    {{kDesignW - 141, 781}, 0.125f, -3},
-    {{kDesignW - 202, 807}, 0.13f, -5},
-    {{kDesignW - 266, 765}, 0.13f, -11},
-    {{kDesignW - 351, 553}, 0.12f, -40},
-}};
+constexpr std::array<DecorNail, decoration::kNailPlaces.size()> kDecorNails = [] {
+    std::array<DecorNail, decoration::kNailPlaces.size()> nails{};
+    for (size_t i = 0; i < nails.size(); ++i) {
+        const decoration::NailPlace& n = decoration::kNailPlaces[i];
+        nails[i] = {{n.fromRight ? kDesignW - n.x : n.x, n.y}, n.scale, n.rotation};
+    }
+    return nails;
+}();
 constexpr Vec kScreenCentre{kDesignW / 2, kDesignH / 2};
 
 // Editor picture point -> decoration view point for nail i.
