@@ -8,32 +8,6 @@ using namespace engine;
 
 namespace {
 
-// Target pixel centre -> texel: u = a*x + c*y + tx, v = b*x + d*y + ty (as the compositor maps).
-struct Map {
-    double a, b, c, d, tx, ty;
-};
-
-Map texelMap(const DrawCommand& cmd) {
-    const Affine& t = cmd.toTarget;
-    double det = double(t.a) * t.d - double(t.b) * t.c;
-    Map inv{t.d / det,
-            -t.b / det,
-            -t.c / det,
-            t.a / det,
-            (double(t.c) * t.ty - double(t.d) * t.tx) / det,
-            (double(t.b) * t.tx - double(t.a) * t.ty) / det};
-    const Rect& q = cmd.quad;
-    double sx = cmd.src.origin.x, sy = cmd.src.origin.y;
-    double sw = cmd.src.size.width, sh = cmd.src.size.height;
-    if (!cmd.texture) sx = sy = 0, sw = sh = 1;
-    double ku = sw / q.size.width, kv = sh / q.size.height;
-    double lu = cmd.flipX ? -ku : ku;
-    double lut = cmd.flipX ? sx + (double(q.origin.x) + q.size.width) * ku : sx - q.origin.x * ku;
-    double lv = cmd.flipY ? kv : -kv;
-    double lvt = cmd.flipY ? sy - q.origin.y * kv : sy + sh + double(q.origin.y) * kv;
-    return {lu * inv.a, lv * inv.b, lu * inv.c, lv * inv.d, lu * inv.tx + lut, lv * inv.ty + lvt};
-}
-
 // Pixels p in [0, limit) whose centres map into [lo, hi) by t = k * (p + 0.5) + o.
 void coveredSpan(double k, double o, double lo, double hi, int limit, int& p0, int& p1) {
     auto inside = [&](int p) {
@@ -111,13 +85,13 @@ void PixmanReplay::run(const DrawList& list, uint8_t* pixels, int width, int hei
             pixman_image_fill_boxes(PIXMAN_OP_SRC, dst, &col, 1, &box);
             continue;
         }
-        if (c.toTarget.determinant() == 0) continue; // nothing to draw, for us too
+        TexelMap m;
+        if (!texelMapOf(c, m)) continue; // nothing to draw, for us too
         const Op op = opFor(c.blend);
         if (op == Op::Unsupported) {
             ++unsupported;
             continue;
         }
-        const Map m = texelMap(c);
         const bool axis = std::fabs(m.b) < 1e-9 && std::fabs(m.c) < 1e-9;
         const Texture* t = c.texture.get();
         double uLo = 0, uHi = 1, vLo = 0, vHi = 1;

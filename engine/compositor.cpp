@@ -573,10 +573,7 @@ inline void clampedPair(int64_t f, int lo, int hi, int& i0, uint32_t& w) {
 // Mirrored: scale -1 along x at a whole-texel offset (every right hand and nail).
 enum class Path : uint8_t { Clear, Solid, Direct, Vertical, Mirrored, Shifted, Axis, Affine };
 
-// Target pixel centre -> texel space: u = a*x + c*y + tx, v = b*x + d*y + ty.
-struct Map {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-};
+using Map = TexelMap;
 
 struct Prepared;
 struct Scratch;
@@ -659,37 +656,17 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
         p.x0 = 0, p.x1 = target.width, p.y0 = 0, p.y1 = target.height;
         return true;
     }
-    const Affine& t = cmd.toTarget;
-    double det = double(t.a) * t.d - double(t.b) * t.c;
-    if (det == 0 || !std::isfinite(det)) return false;
-    // Inverse of node -> target.
-    Map inv{t.d / det,
-            -t.b / det,
-            -t.c / det,
-            t.a / det,
-            (double(t.c) * t.ty - double(t.d) * t.tx) / det,
-            (double(t.b) * t.tx - double(t.a) * t.ty) / det};
-    // Node -> texel (or unit square for solid quads).
-    const Rect& q = cmd.quad;
-    double sx = 0, sy = 0, sw = 1, sh = 1;
+    if (!texelMapOf(cmd, p.m)) return false;
     const Texture* tex = cmd.texture.get();
+    double sx = 0, sy = 0, sw = 1, sh = 1;
     if (tex) {
         sx = cmd.src.origin.x, sy = cmd.src.origin.y;
         sw = cmd.src.size.width, sh = cmd.src.size.height;
     }
-    double ku = sw / q.size.width, kv = sh / q.size.height;
-    double lu = cmd.flipX ? -ku : ku;
-    double lut = cmd.flipX ? sx + (double(q.origin.x) + q.size.width) * ku : sx - q.origin.x * ku;
-    double lv = cmd.flipY ? kv : -kv;
-    double lvt = cmd.flipY ? sy - q.origin.y * kv : sy + sh + double(q.origin.y) * kv;
-    p.m = Map{lu * inv.a, lv * inv.b, lu * inv.c, lv * inv.d, lu * inv.tx + lut, lv * inv.ty + lvt};
     p.uLo = sx, p.uHi = sx + sw, p.vLo = sy, p.vHi = sy + sh;
 
-    for (double v : {p.m.a, p.m.b, p.m.c, p.m.d, p.m.tx, p.m.ty})
-        if (!std::isfinite(v)) return false;
-
     // Target box of the quad, clipped (far-away quads, such as parked sprites, end here).
-    Rect box = t.apply(q);
+    Rect box = cmd.toTarget.apply(cmd.quad);
     auto edge = [](float v, int limit) { return int(std::clamp(double(v), -2.0, limit + 2.0)); };
     p.x0 = std::max(0, edge(std::floor(box.minX()), target.width) - 1);
     p.y0 = std::max(0, edge(std::floor(box.minY()), target.height) - 1);

@@ -95,6 +95,15 @@ struct DrawCommand {
     bool flipX = false, flipY = false;
 };
 
+// Where a command samples: target pixel centre (x, y) -> texel (u, v) = (a*x + c*y + tx,
+// b*x + d*y + ty), texel centres at whole numbers plus one half; a solid quad's "texels" are the
+// unit square. Any renderer that draws a list maps it so.
+struct TexelMap {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
+// False when the command's transform cannot be inverted (it covers no pixel).
+bool texelMapOf(const DrawCommand& cmd, TexelMap& out);
+
 // An ordered list of commands; plain data, copyable, replayable.
 struct DrawList {
     std::vector<DrawCommand> commands;

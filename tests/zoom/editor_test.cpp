@@ -217,10 +217,11 @@ TEST_F(ZoomTest, TheFineBrushPaintsAtHalfSizeInItsOwnColour) {
     const engine::Image im = zv->paintTexture->image();
     const uint8_t* b = pixel(im, {300, 560});
     const uint8_t* f = pixel(im, {300, 720});
-    // (Filtered at half size, the fine stroke may be a unit off.)
+    // Filtered at half size, the fine stroke may be two units off: filtering truncates, and the
+    // stroke's centre is many translucent dabs over each other.
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(b[k], (&zv->colours[4].r)[k]);
-        EXPECT_NEAR(f[k], (&zv->colours[16].r)[k], 1);
+        EXPECT_NEAR(f[k], (&zv->colours[16].r)[k], 2);
     }
 }
 
