@@ -577,9 +577,11 @@ using Map = TexelMap;
 
 struct Prepared;
 struct Scratch;
-// Target columns [x0, x1) of one row.
+// Target columns [x0, x1) of one row; `opaque`: the command's result is opaque there (its
+// normal blend is then a copy).
 struct Window {
-    int x0, x1;
+    int x0 = 0, x1 = 0;
+    bool opaque = false;
     bool empty() const { return x0 >= x1; }
     int width() const { return x1 - x0; }
 };
@@ -607,7 +609,17 @@ struct Prepared {
                               // with the next by shiftWeight / 128
     Columns columns;          // Axis: one per pixel of [x0, x1)
     bool hides = false;       // opaque where its texels are (see opaqueWindow)
+    BlendFn copy = nullptr;   // hides: the blend where the result is opaque
+    bool copyPlain = false;   // hides: there the source is resampled straight into the target
 };
+
+// The blend of a window, and whether the window's source may be written straight into it.
+inline BlendFn blendOf(const Prepared& p, Window win) {
+    return win.opaque ? p.copy : p.blend;
+}
+inline bool straight(const Prepared& p, Window win) {
+    return p.plainCopy || (win.opaque && p.copyPlain);
+}
 
 // Pixels p in [clipLo, clipHi) with lo <= a * (p + 0.5) + b < hi.
 void span1D(double a, double b, double lo, double hi, int clipLo, int clipHi, int& p0, int& p1) {
@@ -789,6 +801,7 @@ struct Scratch {
     std::vector<uint8_t> a;     // a row's source span, as bytes
     std::vector<uint16_t> b;    // a vertical pass's samples
     std::vector<Window> hidden; // per command and row of a band, what later commands hide
+    std::vector<Window> own;    // per command and row of a band, where it is opaque itself
     void reserve(int width) {
         size_t n = size_t(width + 8) * 4;
         if (a.size() < n) a.assign(n, 0);
@@ -834,7 +847,7 @@ void rowDirect(const Prepared& p, uint8_t* row, int y, Window win, Scratch&) {
     narrowToLive(p.colOffset, 0, first, last, x0, x1);
     if (x0 >= x1) return;
     const uint8_t* src = p.tex + p.texStride * size_t(r0) + size_t(x0 + p.colOffset) * 4;
-    p.blend(row + size_t(x0) * 4, src, x1 - x0, p.args);
+    blendOf(p, win)(row + size_t(x0) * 4, src, x1 - x0, p.args);
 }
 
 void rowVertical(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
@@ -848,12 +861,12 @@ void rowVertical(const Prepared& p, uint8_t* row, int y, Window win, Scratch& sc
     const uint8_t* src = a;
     if (w != 0 && r0 != r1) {
         const uint8_t* b = p.tex + p.texStride * size_t(r1) + size_t(x0 + p.colOffset) * 4;
-        uint8_t* out = p.plainCopy ? row + size_t(x0) * 4 : scratch.a.data();
+        uint8_t* out = straight(p, win) ? row + size_t(x0) * 4 : scratch.a.data();
         lerpRows(out, a, b, x1 - x0, w);
-        if (p.plainCopy) return;
+        if (straight(p, win)) return;
         src = out;
     }
-    p.blend(row + size_t(x0) * 4, src, x1 - x0, p.args);
+    blendOf(p, win)(row + size_t(x0) * 4, src, x1 - x0, p.args);
 }
 
 void rowMirrored(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
@@ -866,9 +879,9 @@ void rowMirrored(const Prepared& p, uint8_t* row, int y, Window win, Scratch& sc
     const int n = x1 - x0, lo = p.colOffset - (x1 - 1); // columns lo .. lo + n - 1, reversed
     const uint8_t* a = p.tex + p.texStride * size_t(r0) + size_t(lo) * 4;
     const uint8_t* b = p.tex + p.texStride * size_t(r1) + size_t(lo) * 4;
-    uint8_t* out = p.plainCopy ? row + size_t(x0) * 4 : scratch.a.data();
+    uint8_t* out = straight(p, win) ? row + size_t(x0) * 4 : scratch.a.data();
     lerpRowsReversed(out, a, b, n, r0 == r1 ? 0 : w);
-    if (!p.plainCopy) p.blend(row + size_t(x0) * 4, out, n, p.args);
+    if (!straight(p, win)) blendOf(p, win)(row + size_t(x0) * 4, out, n, p.args);
 }
 
 void rowShifted(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
@@ -884,7 +897,7 @@ void rowShifted(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scr
     const bool flat = w == 0 || r0 == r1;
     const i16x8 wx = pairWeights(p.shiftWeight);
     const i16x8 w4[4] = {wx, wx, wx, wx};
-    uint8_t* out = scratch.a.data();
+    uint8_t* out = straight(p, win) ? row + size_t(x0) * 4 : scratch.a.data();
     if (lo >= p.cx0 && hi <= p.cx1 && flat) {
         const uint8_t* v = ra + size_t(lo) * 4;
         writeFiltered(
@@ -912,7 +925,7 @@ void rowShifted(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scr
                 return true;
             });
     }
-    p.blend(row + size_t(x0) * 4, out, n, p.args);
+    if (!straight(p, win)) blendOf(p, win)(row + size_t(x0) * 4, out, n, p.args);
 }
 
 void rowAxis(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
@@ -927,7 +940,7 @@ void rowAxis(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratc
     while (i1 > i0 && !cols.live(size_t(i1 - 1), first, last)) --i1;
     if (i0 >= i1) return;
     uint8_t* dst = row + size_t(p.x0 + i0) * 4;
-    uint8_t* out = p.plainCopy ? dst : scratch.a.data();
+    uint8_t* out = straight(p, win) ? dst : scratch.a.data();
     const uint8_t* line = p.tex + p.texStride * size_t(r0);
     if (w != 0 && r0 != r1) { // vertical pass over the columns in use, then horizontal
         int c0 = std::min(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]);
@@ -939,7 +952,7 @@ void rowAxis(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratc
     } else {
         gatherTexels(out, line, cols, i0, i1);
     }
-    if (!p.plainCopy) p.blend(dst, out, i1 - i0, p.args);
+    if (!straight(p, win)) blendOf(p, win)(dst, out, i1 - i0, p.args);
 }
 
 // The general path: bilinear at each pixel centre, any transform.
@@ -1096,36 +1109,56 @@ Window joined(Window a, Window b) {
     return a.width() >= b.width() ? a : b;
 }
 
-// hidden[i * rows + r]: the window of row y0 + r that the commands after i hide.
-void findHidden(const std::vector<Prepared>& cmds, int y0, int y1, std::vector<Window>& hidden) {
+// hidden[i * rows + r]: the window of row y0 + r that the commands after i hide; own[...]: where
+// command i itself is opaque.
+void findHidden(const std::vector<Prepared>& cmds, int y0, int y1, std::vector<Window>& hidden,
+                std::vector<Window>& own) {
     const int rows = y1 - y0;
     hidden.assign(cmds.size() * size_t(rows), Window{0, 0});
+    own.assign(cmds.size() * size_t(rows), Window{0, 0});
     Window after[kBandRows] = {};
     for (size_t i = cmds.size(); i-- > 0;) {
         const Prepared& p = cmds[i];
         const int a = std::max(y0, p.y0), b = std::min(y1, p.y1);
         for (int y = a; y < b; ++y) hidden[i * size_t(rows) + size_t(y - y0)] = after[y - y0];
-        if (p.hides)
-            for (int y = a; y < b; ++y) after[y - y0] = joined(after[y - y0], opaqueWindow(p, y));
+        if (!p.hides) continue;
+        for (int y = a; y < b; ++y) {
+            const Window o = opaqueWindow(p, y);
+            own[i * size_t(rows) + size_t(y - y0)] = o;
+            after[y - y0] = joined(after[y - y0], o);
+        }
     }
+}
+
+// Draws the columns `piece` of a command's row: where the command is opaque itself (`own`), as
+// a copy.
+void drawPiece(const Prepared& p, uint8_t* row, int y, Window piece, Window own, Scratch& scratch) {
+    if (piece.empty()) return;
+    const int a = std::clamp(own.x0, piece.x0, piece.x1), b = std::clamp(own.x1, a, piece.x1);
+    if (own.empty() || a == b) return p.row(p, row, y, piece, scratch);
+    if (piece.x0 < a) p.row(p, row, y, {piece.x0, a}, scratch);
+    p.row(p, row, y, {a, b, true}, scratch);
+    if (b < piece.x1) p.row(p, row, y, {b, piece.x1}, scratch);
 }
 
 void runBand(const std::vector<Prepared>& cmds, bool anyHides, const Surface& s, int band,
              Scratch& scratch) {
     const int y0 = band * kBandRows, y1 = std::min(s.height, y0 + kBandRows), rows = y1 - y0;
-    if (anyHides) findHidden(cmds, y0, y1, scratch.hidden);
+    if (anyHides) findHidden(cmds, y0, y1, scratch.hidden, scratch.own);
     for (size_t i = 0; i < cmds.size(); ++i) {
         const Prepared& p = cmds[i];
         const int a = std::max(y0, p.y0), b = std::min(y1, p.y1);
         for (int y = a; y < b; ++y) {
             uint8_t* row = s.rgba + s.stride * size_t(y);
-            Window h = anyHides ? scratch.hidden[i * size_t(rows) + size_t(y - y0)] : Window{};
+            const size_t at = i * size_t(rows) + size_t(y - y0);
+            const Window h = anyHides ? scratch.hidden[at] : Window{};
+            const Window own = p.hides ? scratch.own[at] : Window{};
             if (h.empty() || h.x1 <= p.x0 || h.x0 >= p.x1) {
-                p.row(p, row, y, {p.x0, p.x1}, scratch);
+                drawPiece(p, row, y, {p.x0, p.x1}, own, scratch);
                 continue;
             }
-            if (h.x0 > p.x0) p.row(p, row, y, {p.x0, h.x0}, scratch);
-            if (h.x1 < p.x1) p.row(p, row, y, {h.x1, p.x1}, scratch);
+            drawPiece(p, row, y, {p.x0, std::min(h.x0, p.x1)}, own, scratch);
+            drawPiece(p, row, y, {std::max(h.x1, p.x0), p.x1}, own, scratch);
         }
     }
 }
@@ -1172,6 +1205,10 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads) {
         if (!prepare(c, target, p)) continue;
         p.row = rowFnFor(p.path);
         p.hides = hidesBelow(p, c);
+        if (p.hides) {
+            p.copyPlain = c.color == Premul{};
+            p.copy = p.copyPlain ? blendFnFor<false>(Mode::Copy) : blendFnFor<true>(Mode::Copy);
+        }
         anyHides = anyHides || p.hides;
         // Whatever was drawn before a command that replaces every pixel is never seen.
         if (replacesEveryPixel(p, target)) cmds.clear(), work = 0;
