@@ -59,19 +59,27 @@ Figure replay(const DrawList& list, const Texture* initial, int w, int h) {
     };
     PixmanReplay pixman;
     std::vector<double> a, b;
-    for (int i = 0; i < kRounds; ++i) {
+    auto runOurs = [&] {
         start(ours);
         auto t0 = Clock::now();
         executeDrawList(list, Surface{ours.data(), w, h, size_t(w) * 4}, 1);
-        auto t1 = Clock::now();
-        start(theirs);
-        auto t2 = Clock::now();
-        pixman.run(list, theirs.data(), w, h);
-        auto t3 = Clock::now();
+        a.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         benchmark::DoNotOptimize(ours.data());
+    };
+    auto runPixman = [&] {
+        start(theirs);
+        auto t0 = Clock::now();
+        pixman.run(list, theirs.data(), w, h);
+        b.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         benchmark::DoNotOptimize(theirs.data());
-        a.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        b.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    };
+    // Each side goes first every other round, so that neither always finds the caches as the
+    // other left them.
+    for (int i = 0; i < kRounds; ++i) {
+        if (i % 2 == 0)
+            runOurs(), runPixman();
+        else
+            runPixman(), runOurs();
     }
     Figure f;
     f.oursMs = median(a), f.pixmanMs = median(b);

@@ -11,8 +11,8 @@
 #include <wasm_simd128.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h> // SSSE3, for the row passes that check for it at run time
-#define ENGINE_ROWS_SSSE3 1
+#include <tmmintrin.h> // SSSE3, for the passes that check for it at run time
+#define ENGINE_X86_PATHS 1
 #endif
 
 namespace engine {
@@ -415,7 +415,7 @@ void lerpRowsPlain(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels,
     for (; i < bytes; ++i) out[i] = uint8_t((a[i] * (kWeightOne - w) + b[i] * w) >> kWeightBits);
 }
 
-#ifdef ENGINE_ROWS_SSSE3
+#ifdef ENGINE_X86_PATHS
 // With SSSE3 one multiply-add of the two rows' bytes interleaved gives eight samples: the weights
 // (128 - w, w) fit in signed bytes for w in [1, 127]. The same values as the plain passes.
 const bool kSsse3 = [] {
@@ -460,14 +460,14 @@ __attribute__((target("ssse3"))) void lerpRowsSsse3(uint8_t* out, const uint8_t*
 #endif
 
 void sampleRows(uint16_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w) {
-#ifdef ENGINE_ROWS_SSSE3
+#ifdef ENGINE_X86_PATHS
     if (kSsse3 && w > 0 && w < kWeightOne) return sampleRowsSsse3(out, a, b, pixels, w);
 #endif
     sampleRowsPlain(out, a, b, pixels, w);
 }
 
 void lerpRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w) {
-#ifdef ENGINE_ROWS_SSSE3
+#ifdef ENGINE_X86_PATHS
     if (kSsse3 && w > 0 && w < kWeightOne) return lerpRowsSsse3(out, a, b, pixels, w);
 #endif
     lerpRowsPlain(out, a, b, pixels, w);
@@ -530,6 +530,63 @@ void gatherTexels(uint8_t* out, const uint8_t* line, const Columns& cols, int i,
             return true;
         });
 }
+
+#ifdef ENGINE_X86_PATHS
+// Both passes at once from two texel rows (column 0 at a and b), with SSSE3: the samples of a
+// pixel's pair come from one multiply-add of the rows' bytes interleaved, and four pixels at
+// consecutive columns take theirs from two overlapping loads of each row. The same values as
+// sampleRows then gatherSamples, without the row of samples in between.
+__attribute__((target("ssse3"))) inline __m128i acrossSsse3(__m128i pairs, i16x8 weights) {
+    return _mm_srai_epi32(_mm_madd_epi16(pairs, (__m128i)weights), 2 * kWeightBits);
+}
+
+__attribute__((target("ssse3"))) void gatherRowsSsse3(uint8_t* out, const uint8_t* a,
+                                                      const uint8_t* b, uint32_t w,
+                                                      const Columns& cols, int i, int n) {
+    const __m128i k = _mm_set1_epi16(int16_t((w << 8) | (kWeightOne - w)));
+    const int* col = cols.i0.data();
+    const i16x8* wx = cols.w8.data();
+    const uint8_t* run = cols.run4.data();
+    for (; i < n;) {
+        __m128i r[4];
+        int count = std::min(4, n - i);
+        if (count == 4 && run[i]) {
+            const size_t at = size_t(col[i]) * 4;
+            const __m128i xa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+            const __m128i xb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+            const __m128i ya = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at + 4));
+            const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at + 4));
+            const __m128i v0 = _mm_maddubs_epi16(_mm_unpacklo_epi8(xa, xb), k); // c, c+1
+            const __m128i v2 = _mm_maddubs_epi16(_mm_unpackhi_epi8(xa, xb), k); // c+2, c+3
+            const __m128i u0 = _mm_maddubs_epi16(_mm_unpacklo_epi8(ya, yb), k); // c+1, c+2
+            const __m128i u2 = _mm_maddubs_epi16(_mm_unpackhi_epi8(ya, yb), k); // c+3, c+4
+            r[0] = acrossSsse3(_mm_unpacklo_epi16(v0, u0), wx[i]);
+            r[1] = acrossSsse3(_mm_unpackhi_epi16(v0, u0), wx[i + 1]);
+            r[2] = acrossSsse3(_mm_unpacklo_epi16(v2, u2), wx[i + 2]);
+            r[3] = acrossSsse3(_mm_unpackhi_epi16(v2, u2), wx[i + 3]);
+        } else {
+            for (int j = 0; j < 4; ++j) {
+                if (j >= count) {
+                    r[j] = _mm_setzero_si128();
+                    continue;
+                }
+                const size_t at = size_t(col[i + j]) * 4;
+                const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + at));
+                const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + at));
+                const __m128i s2 = _mm_maddubs_epi16(_mm_unpacklo_epi8(x, y), k); // the pair
+                r[j] = acrossSsse3(_mm_unpacklo_epi16(s2, _mm_srli_si128(s2, 8)), wx[i + j]);
+            }
+        }
+        const __m128i bytes =
+            _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
+        if (count == 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        else
+            std::memcpy(out, &bytes, size_t(count) * 4);
+        i += count, out += count * 4;
+    }
+}
+#endif
 
 // out[i] = the row pair filtered, at [n - 1 - i]: filtered and mirrored in one pass; w = 0
 // copies a mirrored.
@@ -942,12 +999,17 @@ void rowAxis(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratc
     uint8_t* dst = row + size_t(p.x0 + i0) * 4;
     uint8_t* out = straight(p, win) ? dst : scratch.a.data();
     const uint8_t* line = p.tex + p.texStride * size_t(r0);
-    if (w != 0 && r0 != r1) { // vertical pass over the columns in use, then horizontal
+    const uint8_t* next = p.tex + p.texStride * size_t(r1);
+#ifdef ENGINE_X86_PATHS
+    if (kSsse3 && w != 0 && r0 != r1) {
+        gatherRowsSsse3(out, line, next, w, cols, i0, i1);
+    } else
+#endif
+        if (w != 0 && r0 != r1) { // vertical pass over the columns in use, then horizontal
         int c0 = std::min(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]);
         int c1 = std::max(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]) + 1;
         uint16_t* v = scratch.samples(c1 - c0 + 1);
-        sampleRows(v, line + size_t(c0) * 4, p.tex + p.texStride * size_t(r1) + size_t(c0) * 4,
-                   c1 - c0 + 1, w);
+        sampleRows(v, line + size_t(c0) * 4, next + size_t(c0) * 4, c1 - c0 + 1, w);
         gatherSamples(out, v - size_t(c0) * 4, cols, i0, i1);
     } else {
         gatherTexels(out, line, cols, i0, i1);
