@@ -31,7 +31,8 @@
 //   log.cpp           the log sink, last: what the resets log reaches the caller's  setLogSink
 //   ref.cpp           the autorelease pool, drained once more at the end
 // Left as they are, since they change no result: the encoder's and the compositor's scratch
-// buffers, the worker threads, the unpremultiply table, the MP3 decoder's one-time start.
+// buffers, the worker threads, the unpremultiply table, the MP3 decoder's one-time start, the
+// compositor's check for SSSE3 (its paths give the same values with and without).
 //
 // A new piece of process-wide state (a cache, a mode, a counter) gets a reset in its module and
 // a line here and in resetAll(); the two-runs test (tests/app) and the reset test
