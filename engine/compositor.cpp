@@ -588,6 +588,21 @@ __attribute__((target("ssse3"))) void gatherRowsSsse3(uint8_t* out, const uint8_
 }
 #endif
 
+// Both passes of a scaled row at once, where the processor has what it takes; false: it has not.
+#ifdef ENGINE_X86_PATHS
+inline bool gatherRowsFast(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t w,
+                           const Columns& cols, int i, int n) {
+    if (!kSsse3) return false;
+    gatherRowsSsse3(out, a, b, w, cols, i, n);
+    return true;
+}
+#else
+inline bool gatherRowsFast(uint8_t*, const uint8_t*, const uint8_t*, uint32_t, const Columns&, int,
+                           int) {
+    return false;
+}
+#endif
+
 // out[i] = the row pair filtered, at [n - 1 - i]: filtered and mirrored in one pass; w = 0
 // copies a mirrored.
 void lerpRowsReversed(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, uint32_t w) {
@@ -630,8 +645,6 @@ inline void clampedPair(int64_t f, int lo, int hi, int& i0, uint32_t& w) {
 // Mirrored: scale -1 along x at a whole-texel offset (every right hand and nail).
 enum class Path : uint8_t { Clear, Solid, Direct, Vertical, Mirrored, Shifted, Axis, Affine };
 
-using Map = TexelMap;
-
 struct Prepared;
 struct Scratch;
 // Target columns [x0, x1) of one row; `opaque`: the command's result is opaque there (its
@@ -657,7 +670,7 @@ struct Prepared {
     size_t texStride = 0;
     // Per texel row, where its texels are not all clear; null when clear texels must be drawn.
     const Texture::RowSpan* spans = nullptr;
-    Map m;
+    TexelMap m;
     double uLo = 0, uHi = 0, vLo = 0, vHi = 0; // covered texel region (half open)
     int cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;    // texel clamp bounds (inclusive)
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;        // target box, clipped, half open
@@ -743,7 +756,7 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
     p.y1 = std::min(target.height, edge(std::ceil(box.maxY()), target.height) + 1);
     if (p.x0 >= p.x1 || p.y0 >= p.y1) return false;
 
-    const Map& m = p.m;
+    const TexelMap& m = p.m;
     bool axis = std::fabs(m.b) < 1e-9 && std::fabs(m.c) < 1e-9;
     if (axis) {
         p.m.b = p.m.c = 0;
@@ -1000,26 +1013,21 @@ void rowAxis(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratc
     uint8_t* out = straight(p, win) ? dst : scratch.a.data();
     const uint8_t* line = p.tex + p.texStride * size_t(r0);
     const uint8_t* next = p.tex + p.texStride * size_t(r1);
-#ifdef ENGINE_X86_PATHS
-    if (kSsse3 && w != 0 && r0 != r1) {
-        gatherRowsSsse3(out, line, next, w, cols, i0, i1);
-    } else
-#endif
-        if (w != 0 && r0 != r1) { // vertical pass over the columns in use, then horizontal
+    if (w == 0 || r0 == r1) {
+        gatherTexels(out, line, cols, i0, i1);
+    } else if (!gatherRowsFast(out, line, next, w, cols, i0, i1)) { // vertical, then horizontal
         int c0 = std::min(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]);
         int c1 = std::max(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]) + 1;
         uint16_t* v = scratch.samples(c1 - c0 + 1);
         sampleRows(v, line + size_t(c0) * 4, next + size_t(c0) * 4, c1 - c0 + 1, w);
         gatherSamples(out, v - size_t(c0) * 4, cols, i0, i1);
-    } else {
-        gatherTexels(out, line, cols, i0, i1);
     }
     if (!straight(p, win)) blendOf(p, win)(dst, out, i1 - i0, p.args);
 }
 
 // The general path: bilinear at each pixel centre, any transform.
 void rowAffine(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
-    const Map& m = p.m;
+    const TexelMap& m = p.m;
     double yc = y + 0.5;
     int x0, x1;
     rotatedSpan(p, yc, x0, x1);
