@@ -11,12 +11,24 @@
 #include <wasm_simd128.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h> // SSSE3, for the passes that check for it at run time
+#include <immintrin.h> // SSSE3 and AVX2, for the passes that check for them at run time
 #define ENGINE_X86_PATHS 1
 #endif
 
 namespace engine {
 namespace {
+
+#ifdef ENGINE_X86_PATHS
+// What the processor has beyond SSE2, for the passes written for it.
+const bool kSsse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+const bool kAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
 
 // --- vector helpers -------------------------------------------------------------------------
 // GCC/Clang vector extensions: the compiler picks the instructions (SSE2, NEON, WebAssembly
@@ -113,11 +125,19 @@ inline bool allOpaque(u8x8 v) {
 constexpr int kWeightBits = 7;
 constexpr uint32_t kWeightOne = 1u << kWeightBits;
 
+// std::llround without the library call (it runs for every row and column drawn): the part
+// after the point, x - trunc(x), is exact. For |x| below 2^62, as positions are.
+inline int64_t roundHalfAway(double x) {
+    const int64_t i = int64_t(x);
+    const double f = x - double(i);
+    return i + (f >= 0.5) - (f <= -0.5);
+}
+
 // A texel position (texel centres at whole numbers) in 16.16 fixed point, moved on by half a
 // weight step, so that splitting it into a column (f >> 16) and a weight rounds the weight to
 // the nearest step: a position a hair before a texel centre takes that texel alone.
 inline int64_t samplePoint(double t) {
-    return std::llround(t * 65536.0) + (1 << (15 - kWeightBits));
+    return roundHalfAway(t * 65536.0) + (1 << (15 - kWeightBits));
 }
 inline uint32_t weightOf(int64_t f) {
     return uint32_t(f >> (16 - kWeightBits)) & (kWeightOne - 1);
@@ -349,6 +369,44 @@ void blendSpan(uint8_t* dst, const uint8_t* src, int n, const BlendArgs& k) {
 
 using BlendFn = void (*)(uint8_t*, const uint8_t*, int, const BlendArgs&);
 
+#ifdef ENGINE_X86_PATHS
+// blendSpan<Mode::Normal, false> eight pixels at a time with AVX2: the same values.
+__attribute__((target("avx2"))) void blendNormalAvx2(uint8_t* dst, const uint8_t* src, int n,
+                                                     const BlendArgs& k) {
+    const __m256i alphaBytes = _mm256_set1_epi32(int(0xff000000u));
+    // Each pixel's alpha in its four 16-bit lanes: pixels 0, 1 of a half, and 2, 3.
+    const __m256i alphaLo =
+        _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3,
+                         -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i alphaHi = _mm256_add_epi8(alphaLo, _mm256_set1_epi16(8));
+    const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128);
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        if (_mm256_testz_si256(s, s)) continue; // all clear
+        __m256i* d = reinterpret_cast<__m256i*>(dst + i * 4);
+        if (_mm256_testc_si256(s, alphaBytes)) { // all opaque
+            _mm256_storeu_si256(d, s);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(d);
+        // s + div255(d * (255 - alpha)), as blendLanes<Mode::Normal>.
+        __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero),
+                                        _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, alphaLo)));
+        __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero),
+                                        _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, alphaHi)));
+        lo = _mm256_add_epi16(lo, half), hi = _mm256_add_epi16(hi, half);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+        lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(s, zero));
+        hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(s, zero));
+        _mm256_storeu_si256(d, _mm256_packus_epi16(lo, hi));
+    }
+    if (i < n) blendSpan<Mode::Normal, false>(dst + i * 4, src + i * 4, n - i, k);
+}
+#endif
+
 Mode modeFor(BlendFunc bf, bool opaqueSource) {
     using F = BlendFactor;
     if (bf == kBlendNormal) return opaqueSource ? Mode::Copy : Mode::Normal;
@@ -364,6 +422,9 @@ template <bool Mod> BlendFn blendFnFor(Mode m) {
     case Mode::Copy:
         return blendSpan<Mode::Copy, Mod>;
     case Mode::Normal:
+#ifdef ENGINE_X86_PATHS
+        if (!Mod && kAvx2) return blendNormalAvx2;
+#endif
         return blendSpan<Mode::Normal, Mod>;
     case Mode::EraseAlpha:
         return blendSpan<Mode::EraseAlpha, Mod>;
@@ -418,11 +479,6 @@ void lerpRowsPlain(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels,
 #ifdef ENGINE_X86_PATHS
 // With SSSE3 one multiply-add of the two rows' bytes interleaved gives eight samples: the weights
 // (128 - w, w) fit in signed bytes for w in [1, 127]. The same values as the plain passes.
-const bool kSsse3 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-}();
-
 __attribute__((target("ssse3"))) inline void samplePair(const uint8_t* a, const uint8_t* b,
                                                         __m128i k, __m128i& lo, __m128i& hi) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
@@ -492,14 +548,46 @@ struct Columns {
     std::vector<int> i0;
     std::vector<i16x8> w8;
     std::vector<uint8_t> run4; // pixels i..i+3 read consecutive columns
-    void resize(size_t n) { i0.resize(n), w8.resize(n), run4.assign(n, 0); }
+    // Pixels i..i+7: at consecutive columns (Run), or each four of them at columns within five
+    // of their first, c..c+4, which lie in the row (Near), or neither.
+    enum Block8 : uint8_t { Scattered, Near, Run };
+    std::vector<Block8> block8;
+    int lastColumn = 0;
+    void resize(size_t n, int last) {
+        i0.resize(n), w8.resize(n), run4.assign(n, 0), block8.assign(n, Scattered);
+        lastColumn = last;
+    }
     void set(size_t i, int column, uint32_t w) {
         i0[i] = column;
         w8[i] = pairWeights(w);
         if (i >= 3) run4[i - 3] = i0[i - 3] + 3 == column;
+        if (i < 7) return;
+        const size_t j = i - 7;
+        block8[j] = i0[j] + 7 == column ? Run : near4(j) && near4(j + 4) ? Near : Scattered;
     }
-    bool live(size_t i, int first, int last) const {
-        return i0[i] <= last && i0[i] + (w8[i][1] != 0) >= first;
+    // Pixels i..i+3 read columns c..c+4 only (c = i0[i]), and c + 4 is in the row.
+    bool near4(size_t i) const {
+        const int d = i0[i + 3] - i0[i];
+        return d >= 0 && d <= 3 && i0[i] + 4 <= lastColumn;
+    }
+    bool live(size_t i, int first, int last) const { return i0[i] <= last && reach(i) >= first; }
+    // The last column pixel i reads.
+    int reach(size_t i) const { return i0[i] + (w8[i][1] != 0); }
+
+    // Where columns rise with the pixels: per column c in [first, last], the first pixel whose
+    // column is c or after, and the first that reaches past c (from lo = first on); so the
+    // pixels of a column range are found without a search.
+    std::vector<int> atOrAfter, reachPast;
+    int lo = 0;
+    void indexColumns(int first, int last) {
+        const size_t n = i0.size(), count = size_t(last - first + 1);
+        lo = first;
+        atOrAfter.resize(count), reachPast.resize(count);
+        for (size_t c = 0, i = 0, j = 0; c < count; ++c) {
+            while (i < n && i0[i] < first + int(c)) ++i;
+            while (j < n && reach(j) <= first + int(c)) ++j;
+            atOrAfter[c] = int(i), reachPast[c] = int(j);
+        }
     }
 };
 
@@ -536,55 +624,165 @@ void gatherTexels(uint8_t* out, const uint8_t* line, const Columns& cols, int i,
 // pixel's pair come from one multiply-add of the rows' bytes interleaved, and four pixels at
 // consecutive columns take theirs from two overlapping loads of each row. The same values as
 // sampleRows then gatherSamples, without the row of samples in between.
-__attribute__((target("ssse3"))) inline __m128i acrossSsse3(__m128i pairs, i16x8 weights) {
+__attribute__((target("ssse3"), always_inline)) inline __m128i acrossSsse3(__m128i pairs,
+                                                                           i16x8 weights) {
     return _mm_srai_epi32(_mm_madd_epi16(pairs, (__m128i)weights), 2 * kWeightBits);
+}
+
+// The pair of samples at column c (bytes at a and b) for one pixel, weighted across.
+__attribute__((target("ssse3"), always_inline)) inline __m128i
+pixelSsse3(const uint8_t* a, const uint8_t* b, __m128i k, i16x8 weights) {
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+    const __m128i s2 = _mm_maddubs_epi16(_mm_unpacklo_epi8(x, y), k); // the pair
+    return acrossSsse3(_mm_unpacklo_epi16(s2, _mm_srli_si128(s2, 8)), weights);
+}
+
+__attribute__((target("ssse3"), always_inline)) inline __m128i packPixels(__m128i r0, __m128i r1,
+                                                                          __m128i r2, __m128i r3) {
+    return _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
+}
+
+// Four pixels of a scaled row at cols[0..3], both passes, k holding the vertical weights. Also
+// inlined into the AVX2 pass, where it then runs with AVX encodings (mixing legacy SSE code into
+// AVX code costs dearly on some processors).
+__attribute__((target("ssse3"), always_inline)) inline void gather4(uint8_t* out, const uint8_t* a,
+                                                                    const uint8_t* b, __m128i k,
+                                                                    const int* col, const i16x8* wx,
+                                                                    bool run) {
+    const size_t at = size_t(col[0]) * 4;
+    __m128i bytes;
+    if (run) {
+        const __m128i xa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+        const __m128i xb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        const __m128i ya = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at + 4));
+        const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at + 4));
+        const __m128i v0 = _mm_maddubs_epi16(_mm_unpacklo_epi8(xa, xb), k); // c, c+1
+        const __m128i v2 = _mm_maddubs_epi16(_mm_unpackhi_epi8(xa, xb), k); // c+2, c+3
+        const __m128i u0 = _mm_maddubs_epi16(_mm_unpacklo_epi8(ya, yb), k); // c+1, c+2
+        const __m128i u2 = _mm_maddubs_epi16(_mm_unpackhi_epi8(ya, yb), k); // c+3, c+4
+        bytes = packPixels(acrossSsse3(_mm_unpacklo_epi16(v0, u0), wx[0]),
+                           acrossSsse3(_mm_unpackhi_epi16(v0, u0), wx[1]),
+                           acrossSsse3(_mm_unpacklo_epi16(v2, u2), wx[2]),
+                           acrossSsse3(_mm_unpackhi_epi16(v2, u2), wx[3]));
+    } else {
+        bytes = packPixels(pixelSsse3(a + at, b + at, k, wx[0]),
+                           pixelSsse3(a + size_t(col[1]) * 4, b + size_t(col[1]) * 4, k, wx[1]),
+                           pixelSsse3(a + size_t(col[2]) * 4, b + size_t(col[2]) * 4, k, wx[2]),
+                           pixelSsse3(a + size_t(col[3]) * 4, b + size_t(col[3]) * 4, k, wx[3]));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+}
+
+// Pixels [at, n) of a row that starts at pixel `first`, fewer than four: as the row's last four
+// where it has four (the ones before are written again, with the same values), else one by one.
+__attribute__((target("ssse3"), always_inline)) inline void
+gatherLast(uint8_t* out, const uint8_t* a, const uint8_t* b, __m128i k, const Columns& cols,
+           int first, int at, int n) {
+    if (at == n) return;
+    if (n - first >= 4) {
+        const size_t j = size_t(n - 4);
+        return gather4(out - (4 - (n - at)) * 4, a, b, k, &cols.i0[j], &cols.w8[j], cols.run4[j]);
+    }
+    for (; at < n; ++at, out += 4) {
+        const size_t c = size_t(cols.i0[size_t(at)]) * 4;
+        const __m128i r = pixelSsse3(a + c, b + c, k, cols.w8[size_t(at)]);
+        const int v = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(r, r), r));
+        std::memcpy(out, &v, 4);
+    }
 }
 
 __attribute__((target("ssse3"))) void gatherRowsSsse3(uint8_t* out, const uint8_t* a,
                                                       const uint8_t* b, uint32_t w,
                                                       const Columns& cols, int i, int n) {
     const __m128i k = _mm_set1_epi16(int16_t((w << 8) | (kWeightOne - w)));
+    const int* col = cols.i0.data() + i;
+    const i16x8* wx = cols.w8.data() + i;
+    const uint8_t* run = cols.run4.data() + i;
+    const int* const end4 = col + (n - i) / 4 * 4;
+    for (; col < end4; col += 4, wx += 4, run += 4, out += 16) gather4(out, a, b, k, col, wx, *run);
+    gatherLast(out, a, b, k, cols, i, int(col - cols.i0.data()), n);
+}
+
+// The horizontal pass of pixels j (low half) and j + 4 (high half), weights from wx[0], wx[4].
+__attribute__((target("avx2"), always_inline)) inline __m256i acrossAvx2(__m256i pairs,
+                                                                         const i16x8* wx) {
+    const __m256i weights = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(wx + 4),
+                                                reinterpret_cast<const __m128i*>(wx));
+    return _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), 2 * kWeightBits);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i loadHalves(const uint8_t* high,
+                                                                         const uint8_t* low) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high),
+                               reinterpret_cast<const __m128i*>(low));
+}
+
+// The byte shuffle that moves texel c + d of each half (c: the half's first column) to pixel j's
+// place, d = col[j] - c.
+__attribute__((target("avx2"), always_inline)) inline __m256i nearShuffle(const int* col) {
+    const __m256i cols = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col));
+    const __m256i d = _mm256_sub_epi32(cols, _mm256_shuffle_epi32(cols, 0));
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0,
+                                            0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i bytes = _mm256_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2,
+                                           3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+    return _mm256_add_epi8(_mm256_shuffle_epi8(_mm256_slli_epi32(d, 2), spread), bytes);
+}
+
+// The same with AVX2, eight pixels at once: each 128-bit half does what gather4 does for four
+// (pixels i.. in the low half, i + 4.. in the high one). Besides consecutive columns, four pixels
+// whose columns lie within five (magnified rows, where columns repeat) take theirs with one
+// byte shuffle per load; only the others go four at a time.
+__attribute__((target("avx2"))) void gatherRowsAvx2(uint8_t* out, const uint8_t* a,
+                                                    const uint8_t* b, uint32_t w,
+                                                    const Columns& cols, int i, int n) {
+    const int16_t pair = int16_t((w << 8) | (kWeightOne - w));
+    const __m256i k = _mm256_set1_epi16(pair);
+    const __m128i k4 = _mm_set1_epi16(pair);
     const int* col = cols.i0.data();
     const i16x8* wx = cols.w8.data();
-    const uint8_t* run = cols.run4.data();
-    for (; i < n;) {
-        __m128i r[4];
-        int count = std::min(4, n - i);
-        if (count == 4 && run[i]) {
-            const size_t at = size_t(col[i]) * 4;
-            const __m128i xa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
-            const __m128i xb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-            const __m128i ya = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at + 4));
-            const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at + 4));
-            const __m128i v0 = _mm_maddubs_epi16(_mm_unpacklo_epi8(xa, xb), k); // c, c+1
-            const __m128i v2 = _mm_maddubs_epi16(_mm_unpackhi_epi8(xa, xb), k); // c+2, c+3
-            const __m128i u0 = _mm_maddubs_epi16(_mm_unpacklo_epi8(ya, yb), k); // c+1, c+2
-            const __m128i u2 = _mm_maddubs_epi16(_mm_unpackhi_epi8(ya, yb), k); // c+3, c+4
-            r[0] = acrossSsse3(_mm_unpacklo_epi16(v0, u0), wx[i]);
-            r[1] = acrossSsse3(_mm_unpackhi_epi16(v0, u0), wx[i + 1]);
-            r[2] = acrossSsse3(_mm_unpacklo_epi16(v2, u2), wx[i + 2]);
-            r[3] = acrossSsse3(_mm_unpackhi_epi16(v2, u2), wx[i + 3]);
+    const Columns::Block8* block = cols.block8.data();
+    const int first = i;
+    for (; i + 8 <= n; i += 8, out += 32) {
+        __m256i xa, xb, ya, yb;
+        const size_t at = size_t(col[i]) * 4;
+        if (block[i] == Columns::Run) { // columns c..c+8
+            xa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at));
+            xb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at));
+            ya = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at + 4));
+            yb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at + 4));
+        } else if (block[i] == Columns::Near) {
+            // Each half loads its five columns, then moves every pixel's pair into its place:
+            // its left texels from x (columns c..c+3), its right ones from y (c+1..c+4).
+            const size_t hi = size_t(col[i + 4]) * 4;
+            const __m256i m = nearShuffle(col + i);
+            xa = _mm256_shuffle_epi8(loadHalves(a + hi, a + at), m);
+            xb = _mm256_shuffle_epi8(loadHalves(b + hi, b + at), m);
+            ya = _mm256_shuffle_epi8(loadHalves(a + hi + 4, a + at + 4), m);
+            yb = _mm256_shuffle_epi8(loadHalves(b + hi + 4, b + at + 4), m);
         } else {
-            for (int j = 0; j < 4; ++j) {
-                if (j >= count) {
-                    r[j] = _mm_setzero_si128();
-                    continue;
-                }
-                const size_t at = size_t(col[i + j]) * 4;
-                const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + at));
-                const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + at));
-                const __m128i s2 = _mm_maddubs_epi16(_mm_unpacklo_epi8(x, y), k); // the pair
-                r[j] = acrossSsse3(_mm_unpacklo_epi16(s2, _mm_srli_si128(s2, 8)), wx[i + j]);
-            }
+            gather4(out, a, b, k4, col + i, wx + i, cols.run4[size_t(i)]);
+            gather4(out + 16, a, b, k4, col + i + 4, wx + i + 4, cols.run4[size_t(i) + 4]);
+            continue;
         }
-        const __m128i bytes =
-            _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
-        if (count == 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        else
-            std::memcpy(out, &bytes, size_t(count) * 4);
-        i += count, out += count * 4;
+        const __m256i v0 = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(xa, xb), k);
+        const __m256i v2 = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(xa, xb), k);
+        const __m256i u0 = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(ya, yb), k);
+        const __m256i u2 = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(ya, yb), k);
+        const __m256i r0 = acrossAvx2(_mm256_unpacklo_epi16(v0, u0), wx + i);
+        const __m256i r1 = acrossAvx2(_mm256_unpackhi_epi16(v0, u0), wx + i + 1);
+        const __m256i r2 = acrossAvx2(_mm256_unpacklo_epi16(v2, u2), wx + i + 2);
+        const __m256i r3 = acrossAvx2(_mm256_unpackhi_epi16(v2, u2), wx + i + 3);
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
     }
+    if (i + 4 <= n) {
+        gather4(out, a, b, k4, col + i, wx + i, cols.run4[size_t(i)]);
+        i += 4, out += 16;
+    }
+    gatherLast(out, a, b, k4, cols, first, i, n);
 }
 #endif
 
@@ -592,9 +790,11 @@ __attribute__((target("ssse3"))) void gatherRowsSsse3(uint8_t* out, const uint8_
 #ifdef ENGINE_X86_PATHS
 inline bool gatherRowsFast(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t w,
                            const Columns& cols, int i, int n) {
-    if (!kSsse3) return false;
-    gatherRowsSsse3(out, a, b, w, cols, i, n);
-    return true;
+    if (kAvx2)
+        gatherRowsAvx2(out, a, b, w, cols, i, n);
+    else if (kSsse3)
+        gatherRowsSsse3(out, a, b, w, cols, i, n);
+    return kAvx2 || kSsse3;
 }
 #else
 inline bool gatherRowsFast(uint8_t*, const uint8_t*, const uint8_t*, uint32_t, const Columns&, int,
@@ -605,7 +805,7 @@ inline bool gatherRowsFast(uint8_t*, const uint8_t*, const uint8_t*, uint32_t, c
 
 // out[i] = the row pair filtered, at [n - 1 - i]: filtered and mirrored in one pass; w = 0
 // copies a mirrored.
-void lerpRowsReversed(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, uint32_t w) {
+void lerpRowsReversedPlain(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, uint32_t w) {
     const u16x8 wv = u16x8{} + uint16_t(w);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -624,6 +824,40 @@ void lerpRowsReversed(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, u
             const size_t at = size_t(n - 1 - i) * 4 + c;
             out[size_t(i) * 4 + c] = uint8_t((a[at] * (kWeightOne - w) + b[at] * w) >> kWeightBits);
         }
+}
+
+#ifdef ENGINE_X86_PATHS
+// The same eight pixels at a time with AVX2 (the vertical weights as in lerpRowsSsse3).
+__attribute__((target("avx2"))) void lerpRowsReversedAvx2(uint8_t* out, const uint8_t* a,
+                                                          const uint8_t* b, int n, uint32_t w) {
+    const __m256i k = _mm256_set1_epi16(int16_t((w << 8) | (kWeightOne - w)));
+    const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const size_t at = size_t(n - 8 - i) * 4;
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at));
+        if (w) {
+            const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at));
+            const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(v, y), k);
+            const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(v, y), k);
+            v = _mm256_packus_epi16(_mm256_srli_epi16(lo, kWeightBits),
+                                    _mm256_srli_epi16(hi, kWeightBits));
+        }
+        v = _mm256_permutevar8x32_epi32(v, reversed);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(i) * 4), v);
+    }
+    // The first texels of the row: what is left, reversed the same way, as the row's last eight
+    // where it has eight (the ones before are written again, with the same values).
+    if (i < n && n >= 8) return lerpRowsReversedAvx2(out + size_t(n - 8) * 4, a, b, 8, w);
+    if (i < n) lerpRowsReversedPlain(out + size_t(i) * 4, a, b, n - i, w);
+}
+#endif
+
+void lerpRowsReversed(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, uint32_t w) {
+#ifdef ENGINE_X86_PATHS
+    if (kAvx2 && w < kWeightOne) return lerpRowsReversedAvx2(out, a, b, n, w);
+#endif
+    lerpRowsReversedPlain(out, a, b, n, w);
 }
 
 // The column pair and weight of position f (16.16 fixed point, texel centres at whole numbers)
@@ -824,7 +1058,7 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
         return true;
     }
     p.path = Path::Axis;
-    p.columns.resize(size_t(p.x1 - p.x0));
+    p.columns.resize(size_t(p.x1 - p.x0), p.cx1);
     for (int x = p.x0; x < p.x1; ++x) {
         int64_t f = samplePoint(m.a * (x + 0.5) + m.tx - 0.5);
         int i0;
@@ -1116,25 +1350,7 @@ bool opaqueColumns(const Prepared& p, int r0, int r1, uint32_t w, int& first, in
 // The pixels of an Axis command whose column pairs lie in [first, last] (columns rise with x).
 Window opaqueAxisPixels(const Prepared& p, int first, int last) {
     const Columns& c = p.columns;
-    auto reach = [&](int i) { return c.i0[size_t(i)] + (c.w8[size_t(i)][1] != 0); };
-    int n = p.x1 - p.x0, lo = 0, hi = n;
-    while (lo < hi) { // the first pixel whose column is first or after
-        int mid = (lo + hi) / 2;
-        if (c.i0[size_t(mid)] >= first)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    const int begin = lo;
-    hi = n;
-    while (lo < hi) { // the first pixel that reaches past last
-        int mid = (lo + hi) / 2;
-        if (reach(mid) > last)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return {p.x0 + begin, p.x0 + lo};
+    return {p.x0 + c.atOrAfter[size_t(first - c.lo)], p.x0 + c.reachPast[size_t(last - c.lo)]};
 }
 
 // The target columns of row y where the command's result is surely opaque (empty: none known).
@@ -1275,6 +1491,7 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads) {
         if (!prepare(c, target, p)) continue;
         p.row = rowFnFor(p.path);
         p.hides = hidesBelow(p, c);
+        if (p.hides && p.path == Path::Axis) p.columns.indexColumns(p.cx0, p.cx1);
         if (p.hides) {
             p.copyPlain = c.color == Premul{};
             p.copy = p.copyPlain ? blendFnFor<false>(Mode::Copy) : blendFnFor<true>(Mode::Copy);

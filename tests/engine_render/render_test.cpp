@@ -260,6 +260,49 @@ TEST_F(Render, FastPathsMatchTheGeneralPathForEveryBlendAndEdge) {
                 }
 }
 
+// Scaled rows are filtered eight or four pixels at a time where the pixels' columns allow it
+// and one by one elsewhere; rows of every length cut by the target's edge, magnified (columns
+// repeat), shrunk (columns skip) and mirrored, over rows that hold clear, opaque and translucent
+// runs (blended a block at a time), all against the general path.
+TEST_F(Render, ScaledRowsMatchTheGeneralPathAtEveryLength) {
+    std::mt19937 rng(5);
+    const int tw = 96, th = 10;
+    std::vector<Px> px(size_t(tw) * th);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            const int run = (x / 8 + y) % 3; // clear, opaque or translucent runs of eight
+            const int a = run == 0 ? 0 : run == 1 ? 255 : int(rng() % 256);
+            px[size_t(y) * tw + x] = {int(rng() % (a + 1u)), int(rng() % (a + 1u)),
+                                      int(rng() % (a + 1u)), a};
+        }
+    Texture* tex = picture(tw, th, px);
+    const float scales[] = {1.04f, 1.3f, 1.5f, 2, 3.7f, 0.93f, 0.6f, -1.3f};
+    for (float sx : scales)
+        for (int width = 40; width < 48; ++width)
+            for (BlendFunc blend : {kBlendNormal, BlendFunc{BlendFactor::One, BlendFactor::Zero}}) {
+                // The quad covers the whole target, so that no edge of it falls inside.
+                const float x0 = sx > 0 ? -3.3f : -3.3f + tw * -sx;
+                auto draw = [&](float degrees) {
+                    DrawList list;
+                    DrawContext ctx(list);
+                    ctx.clear({30, 60, 90, 200});
+                    const Affine m = Affine::translation(x0, -1.2f) * Affine::rotation(degrees) *
+                                     Affine::scale(sx, 1.1f);
+                    ctx.drawTexture(tex, Rect(0, 0, tw, th), Rect(0, 0, tw, th), m, Premul{},
+                                    blend);
+                    std::vector<uint8_t> out(size_t(width) * 8 * 4);
+                    executeDrawList(list, Surface{out.data(), width, 8, size_t(width) * 4}, 1);
+                    return out;
+                };
+                const std::vector<uint8_t> fast = draw(0), general = draw(1e-4f);
+                int worst = 0;
+                for (size_t i = 0; i < fast.size(); ++i)
+                    worst = std::max(worst, std::abs(int(fast[i]) - int(general[i])));
+                EXPECT_LE(worst, 2)
+                    << "scale " << sx << " width " << width << " blend " << int(blend.dst);
+            }
+}
+
 TEST_F(Render, ClipsQuadsReachingOutsideTheTarget) {
     Texture* big = Texture::create(64, 64);
     std::fill(big->mutableData(), big->mutableData() + big->byteSize(), 255);
