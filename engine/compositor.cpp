@@ -370,10 +370,8 @@ void blendSpan(uint8_t* dst, const uint8_t* src, int n, const BlendArgs& k) {
 using BlendFn = void (*)(uint8_t*, const uint8_t*, int, const BlendArgs&);
 
 #ifdef ENGINE_X86_PATHS
-// blendSpan<Mode::Normal, false> eight pixels at a time with AVX2: the same values.
-__attribute__((target("avx2"))) void blendNormalAvx2(uint8_t* dst, const uint8_t* src, int n,
-                                                     const BlendArgs& k) {
-    const __m256i alphaBytes = _mm256_set1_epi32(int(0xff000000u));
+// s + div255(d * (255 - alpha of s)) for eight pixels, as blendLanes<Mode::Normal>.
+__attribute__((target("avx2"), always_inline)) inline __m256i normalAvx2(__m256i s, __m256i d) {
     // Each pixel's alpha in its four 16-bit lanes: pixels 0, 1 of a half, and 2, 3.
     const __m256i alphaLo =
         _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3,
@@ -381,6 +379,23 @@ __attribute__((target("avx2"))) void blendNormalAvx2(uint8_t* dst, const uint8_t
     const __m256i alphaHi = _mm256_add_epi8(alphaLo, _mm256_set1_epi16(8));
     const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128);
     const __m256i zero = _mm256_setzero_si256();
+    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero),
+                                    _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, alphaLo)));
+    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero),
+                                    _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, alphaHi)));
+    lo = _mm256_add_epi16(lo, half), hi = _mm256_add_epi16(hi, half);
+    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+    lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(s, zero));
+    hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(s, zero));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+// blendSpan<Mode::Normal, false> eight pixels at a time with AVX2, the last ones through masked
+// loads and stores: the same values.
+__attribute__((target("avx2"))) void blendNormalAvx2(uint8_t* dst, const uint8_t* src, int n,
+                                                     const BlendArgs&) {
+    const __m256i alphaBytes = _mm256_set1_epi32(int(0xff000000u));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
@@ -390,20 +405,14 @@ __attribute__((target("avx2"))) void blendNormalAvx2(uint8_t* dst, const uint8_t
             _mm256_storeu_si256(d, s);
             continue;
         }
-        const __m256i dv = _mm256_loadu_si256(d);
-        // s + div255(d * (255 - alpha)), as blendLanes<Mode::Normal>.
-        __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero),
-                                        _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, alphaLo)));
-        __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero),
-                                        _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, alphaHi)));
-        lo = _mm256_add_epi16(lo, half), hi = _mm256_add_epi16(hi, half);
-        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
-        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
-        lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(s, zero));
-        hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(s, zero));
-        _mm256_storeu_si256(d, _mm256_packus_epi16(lo, hi));
+        _mm256_storeu_si256(d, normalAvx2(s, _mm256_loadu_si256(d)));
     }
-    if (i < n) blendSpan<Mode::Normal, false>(dst + i * 4, src + i * 4, n - i, k);
+    if (i == n) return;
+    const __m256i left =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int* d = reinterpret_cast<int*>(dst + i * 4);
+    const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i * 4), left);
+    _mm256_maskstore_epi32(d, left, normalAvx2(s, _mm256_maskload_epi32(d, left)));
 }
 #endif
 
