@@ -890,6 +890,15 @@ enum class Path : uint8_t { Clear, Solid, Direct, Vertical, Mirrored, Shifted, A
 
 struct Prepared;
 struct Scratch;
+// What a command reads at target row y: the texel row pair r0, r1 weighted w / 128 (one row
+// where w is 0 or r1 == r0; Direct: r0 alone), and the columns [first, last] outside which both
+// are clear (none: first > last). Found once per command and row.
+struct RowSource {
+    int y = 0, r0 = 0, r1 = 0;
+    uint32_t w = 0;
+    int first = 0, last = 0;
+    bool clear() const { return first > last; }
+};
 // Target columns [x0, x1) of one row; `opaque`: the command's result is opaque there (its
 // normal blend is then a copy).
 struct Window {
@@ -899,7 +908,7 @@ struct Window {
     int width() const { return x1 - x0; }
 };
 // Draws one target row of a prepared command, within a window of its columns.
-using RowFn = void (*)(const Prepared&, uint8_t* row, int y, Window, Scratch&);
+using RowFn = void (*)(const Prepared&, uint8_t* row, const RowSource&, Window, Scratch&);
 
 struct Prepared {
     Path path = Path::Solid;
@@ -1100,6 +1109,28 @@ bool liveColumns(const Prepared& p, int r0, int r1, uint32_t w, int& first, int&
     return first <= last;
 }
 
+int directRow(const Prepared& p, int y);
+
+RowSource rowSource(const Prepared& p, int y) {
+    RowSource s;
+    s.y = y;
+    switch (p.path) {
+    case Path::Direct:
+        s.r0 = s.r1 = directRow(p, y);
+        break;
+    case Path::Vertical:
+    case Path::Mirrored:
+    case Path::Shifted:
+    case Path::Axis:
+        rowPair(p, y, s.r0, s.r1, s.w);
+        break;
+    default: // the row is all the path needs
+        return s;
+    }
+    liveColumns(p, s.r0, s.r1, s.w, s.first, s.last);
+    return s;
+}
+
 // Pixels [x0, x1) of the target row at height yc whose centres map inside the covered region,
 // for quads that are not axis-aligned.
 void rotatedSpan(const Prepared& p, double yc, int& x0, int& x1) {
@@ -1111,10 +1142,11 @@ void rotatedSpan(const Prepared& p, double yc, int& x0, int& x1) {
 // --- execution: one function per path, each producing the row's source span ---------------------
 
 struct Scratch {
-    std::vector<uint8_t> a;     // a row's source span, as bytes
-    std::vector<uint16_t> b;    // a vertical pass's samples
-    std::vector<Window> hidden; // per command and row of a band, what later commands hide
-    std::vector<Window> own;    // per command and row of a band, where it is opaque itself
+    std::vector<uint8_t> a;         // a row's source span, as bytes
+    std::vector<uint16_t> b;        // a vertical pass's samples
+    std::vector<Window> hidden;     // per command and row of a band, what later commands hide
+    std::vector<Window> own;        // per command and row of a band, where it is opaque itself
+    std::vector<RowSource> sources; // per command and row of a band, what it reads
     void reserve(int width) {
         size_t n = size_t(width + 8) * 4;
         if (a.size() < n) a.assign(n, 0);
@@ -1126,14 +1158,14 @@ struct Scratch {
     }
 };
 
-void rowClear(const Prepared& p, uint8_t* row, int, Window win, Scratch&) {
+void rowClear(const Prepared& p, uint8_t* row, const RowSource&, Window win, Scratch&) {
     int x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
     if (x0 < x1) fillSpan(row + size_t(x0) * 4, x1 - x0, p.color);
 }
 
-void rowSolid(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
+void rowSolid(const Prepared& p, uint8_t* row, const RowSource& src, Window win, Scratch& scratch) {
     int x0 = p.x0, x1 = p.x1;
-    if (p.m.b != 0 || p.m.c != 0) rotatedSpan(p, y + 0.5, x0, x1);
+    if (p.m.b != 0 || p.m.c != 0) rotatedSpan(p, src.y + 0.5, x0, x1);
     x0 = std::max(x0, win.x0), x1 = std::min(x1, win.x1);
     if (x0 >= x1) return;
     fillSpan(scratch.a.data(), x1 - x0, p.color);
@@ -1153,40 +1185,38 @@ int directRow(const Prepared& p, int y) {
     return std::clamp(int(std::nearbyint(v)), p.cy0, p.cy1);
 }
 
-void rowDirect(const Prepared& p, uint8_t* row, int y, Window win, Scratch&) {
-    int r0 = directRow(p, y);
-    int first, last, x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
-    if (!liveColumns(p, r0, r0, 0, first, last)) return;
-    narrowToLive(p.colOffset, 0, first, last, x0, x1);
+void rowDirect(const Prepared& p, uint8_t* row, const RowSource& src, Window win, Scratch&) {
+    int x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
+    narrowToLive(p.colOffset, 0, src.first, src.last, x0, x1);
     if (x0 >= x1) return;
-    const uint8_t* src = p.tex + p.texStride * size_t(r0) + size_t(x0 + p.colOffset) * 4;
-    blendOf(p, win)(row + size_t(x0) * 4, src, x1 - x0, p.args);
+    const uint8_t* texels = p.tex + p.texStride * size_t(src.r0) + size_t(x0 + p.colOffset) * 4;
+    blendOf(p, win)(row + size_t(x0) * 4, texels, x1 - x0, p.args);
 }
 
-void rowVertical(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
-    int r0, r1, first, last, x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
-    uint32_t w;
-    rowPair(p, y, r0, r1, w);
-    if (!liveColumns(p, r0, r1, w, first, last)) return;
+void rowVertical(const Prepared& p, uint8_t* row, const RowSource& src, Window win,
+                 Scratch& scratch) {
+    const int r0 = src.r0, r1 = src.r1, first = src.first, last = src.last;
+    const uint32_t w = src.w;
+    int x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
     narrowToLive(p.colOffset, 0, first, last, x0, x1);
     if (x0 >= x1) return;
     const uint8_t* a = p.tex + p.texStride * size_t(r0) + size_t(x0 + p.colOffset) * 4;
-    const uint8_t* src = a;
+    const uint8_t* texels = a;
     if (w != 0 && r0 != r1) {
         const uint8_t* b = p.tex + p.texStride * size_t(r1) + size_t(x0 + p.colOffset) * 4;
         uint8_t* out = straight(p, win) ? row + size_t(x0) * 4 : scratch.a.data();
         lerpRows(out, a, b, x1 - x0, w);
         if (straight(p, win)) return;
-        src = out;
+        texels = out;
     }
-    blendOf(p, win)(row + size_t(x0) * 4, src, x1 - x0, p.args);
+    blendOf(p, win)(row + size_t(x0) * 4, texels, x1 - x0, p.args);
 }
 
-void rowMirrored(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
-    int r0, r1, first, last, x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
-    uint32_t w;
-    rowPair(p, y, r0, r1, w);
-    if (!liveColumns(p, r0, r1, w, first, last)) return;
+void rowMirrored(const Prepared& p, uint8_t* row, const RowSource& src, Window win,
+                 Scratch& scratch) {
+    const int r0 = src.r0, r1 = src.r1, first = src.first, last = src.last;
+    const uint32_t w = src.w;
+    int x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
     x0 = std::max(x0, p.colOffset - last), x1 = std::min(x1, p.colOffset - first + 1);
     if (x0 >= x1) return;
     const int n = x1 - x0, lo = p.colOffset - (x1 - 1); // columns lo .. lo + n - 1, reversed
@@ -1197,11 +1227,11 @@ void rowMirrored(const Prepared& p, uint8_t* row, int y, Window win, Scratch& sc
     if (!straight(p, win)) blendOf(p, win)(row + size_t(x0) * 4, out, n, p.args);
 }
 
-void rowShifted(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
-    int r0, r1, first, last, x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
-    uint32_t w;
-    rowPair(p, y, r0, r1, w);
-    if (!liveColumns(p, r0, r1, w, first, last)) return;
+void rowShifted(const Prepared& p, uint8_t* row, const RowSource& src, Window win,
+                Scratch& scratch) {
+    const int r0 = src.r0, r1 = src.r1, first = src.first, last = src.last;
+    const uint32_t w = src.w;
+    int x0 = std::max(p.x0, win.x0), x1 = std::min(p.x1, win.x1);
     narrowToLive(p.colOffset, 1, first, last, x0, x1);
     if (x0 >= x1) return;
     const int n = x1 - x0, lo = x0 + p.colOffset, hi = lo + n; // columns lo..hi
@@ -1241,11 +1271,9 @@ void rowShifted(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scr
     if (!straight(p, win)) blendOf(p, win)(row + size_t(x0) * 4, out, n, p.args);
 }
 
-void rowAxis(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
-    int r0, r1, first, last;
-    uint32_t w;
-    rowPair(p, y, r0, r1, w);
-    if (!liveColumns(p, r0, r1, w, first, last)) return;
+void rowAxis(const Prepared& p, uint8_t* row, const RowSource& src, Window win, Scratch& scratch) {
+    const int r0 = src.r0, r1 = src.r1, first = src.first, last = src.last;
+    const uint32_t w = src.w;
     const Columns& cols = p.columns;
     // The pixels of the window whose columns meet [first, last].
     int i0 = std::max(0, win.x0 - p.x0), i1 = std::min(p.x1, win.x1) - p.x0;
@@ -1269,9 +1297,10 @@ void rowAxis(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratc
 }
 
 // The general path: bilinear at each pixel centre, any transform.
-void rowAffine(const Prepared& p, uint8_t* row, int y, Window win, Scratch& scratch) {
+void rowAffine(const Prepared& p, uint8_t* row, const RowSource& src, Window win,
+               Scratch& scratch) {
     const TexelMap& m = p.m;
-    double yc = y + 0.5;
+    double yc = src.y + 0.5;
     int x0, x1;
     rotatedSpan(p, yc, x0, x1);
     // Positions step from the row's first pixel, wherever the window starts, so that a pixel
@@ -1362,18 +1391,13 @@ Window opaqueAxisPixels(const Prepared& p, int first, int last) {
     return {p.x0 + c.atOrAfter[size_t(first - c.lo)], p.x0 + c.reachPast[size_t(last - c.lo)]};
 }
 
-// The target columns of row y where the command's result is surely opaque (empty: none known).
-Window opaqueWindow(const Prepared& p, int y) {
-    if (!p.hides || y < p.y0 || y >= p.y1) return {0, 0};
+// The target columns of a row where the command's result is surely opaque (empty: none known).
+Window opaqueWindow(const Prepared& p, const RowSource& src) {
+    if (!p.hides || src.y < p.y0 || src.y >= p.y1) return {0, 0};
     Window win{p.x0, p.x1};
     if (p.tex) {
-        int r0, r1, first, last;
-        uint32_t w = 0;
-        if (p.path == Path::Direct)
-            r0 = r1 = directRow(p, y);
-        else
-            rowPair(p, y, r0, r1, w);
-        if (!opaqueColumns(p, r0, r1, w, first, last)) return {0, 0};
+        int first, last;
+        if (!opaqueColumns(p, src.r0, src.r1, src.w, first, last)) return {0, 0};
         switch (p.path) {
         case Path::Direct:
         case Path::Vertical: // column x + colOffset
@@ -1406,7 +1430,8 @@ Window joined(Window a, Window b) {
 
 // hidden[i * rows + r]: the window of row y0 + r that the commands after i hide; own[...]: where
 // command i itself is opaque.
-void findHidden(const std::vector<Prepared>& cmds, int y0, int y1, std::vector<Window>& hidden,
+void findHidden(const std::vector<Prepared>& cmds, int y0, int y1,
+                const std::vector<RowSource>& sources, std::vector<Window>& hidden,
                 std::vector<Window>& own) {
     const int rows = y1 - y0;
     hidden.assign(cmds.size() * size_t(rows), Window{0, 0});
@@ -1418,7 +1443,7 @@ void findHidden(const std::vector<Prepared>& cmds, int y0, int y1, std::vector<W
         for (int y = a; y < b; ++y) hidden[i * size_t(rows) + size_t(y - y0)] = after[y - y0];
         if (!p.hides) continue;
         for (int y = a; y < b; ++y) {
-            const Window o = opaqueWindow(p, y);
+            const Window o = opaqueWindow(p, sources[i * size_t(rows) + size_t(y - y0)]);
             own[i * size_t(rows) + size_t(y - y0)] = o;
             after[y - y0] = joined(after[y - y0], o);
         }
@@ -1427,33 +1452,43 @@ void findHidden(const std::vector<Prepared>& cmds, int y0, int y1, std::vector<W
 
 // Draws the columns `piece` of a command's row: where the command is opaque itself (`own`), as
 // a copy.
-void drawPiece(const Prepared& p, uint8_t* row, int y, Window piece, Window own, Scratch& scratch) {
+void drawPiece(const Prepared& p, uint8_t* row, const RowSource& src, Window piece, Window own,
+               Scratch& scratch) {
     if (piece.empty()) return;
     const int a = std::clamp(own.x0, piece.x0, piece.x1), b = std::clamp(own.x1, a, piece.x1);
-    if (own.empty() || a == b) return p.row(p, row, y, piece, scratch);
-    if (piece.x0 < a) p.row(p, row, y, {piece.x0, a}, scratch);
-    p.row(p, row, y, {a, b, true}, scratch);
-    if (b < piece.x1) p.row(p, row, y, {b, piece.x1}, scratch);
+    if (own.empty() || a == b) return p.row(p, row, src, piece, scratch);
+    if (piece.x0 < a) p.row(p, row, src, {piece.x0, a}, scratch);
+    p.row(p, row, src, {a, b, true}, scratch);
+    if (b < piece.x1) p.row(p, row, src, {b, piece.x1}, scratch);
 }
 
 void runBand(const std::vector<Prepared>& cmds, bool anyHides, const Surface& s, int band,
              Scratch& scratch) {
     const int y0 = band * kBandRows, y1 = std::min(s.height, y0 + kBandRows), rows = y1 - y0;
-    if (anyHides) findHidden(cmds, y0, y1, scratch.hidden, scratch.own);
+    std::vector<RowSource>& sources = scratch.sources;
+    sources.resize(cmds.size() * size_t(rows));
+    for (size_t i = 0; i < cmds.size(); ++i) {
+        const Prepared& p = cmds[i];
+        for (int y = std::max(y0, p.y0); y < std::min(y1, p.y1); ++y)
+            sources[i * size_t(rows) + size_t(y - y0)] = rowSource(p, y);
+    }
+    if (anyHides) findHidden(cmds, y0, y1, sources, scratch.hidden, scratch.own);
     for (size_t i = 0; i < cmds.size(); ++i) {
         const Prepared& p = cmds[i];
         const int a = std::max(y0, p.y0), b = std::min(y1, p.y1);
         for (int y = a; y < b; ++y) {
-            uint8_t* row = s.rgba + s.stride * size_t(y);
             const size_t at = i * size_t(rows) + size_t(y - y0);
+            const RowSource& src = sources[at];
+            if (src.clear()) continue;
+            uint8_t* row = s.rgba + s.stride * size_t(y);
             const Window h = anyHides ? scratch.hidden[at] : Window{};
             const Window own = p.hides ? scratch.own[at] : Window{};
             if (h.empty() || h.x1 <= p.x0 || h.x0 >= p.x1) {
-                drawPiece(p, row, y, {p.x0, p.x1}, own, scratch);
+                drawPiece(p, row, src, {p.x0, p.x1}, own, scratch);
                 continue;
             }
-            drawPiece(p, row, y, {p.x0, std::min(h.x0, p.x1)}, own, scratch);
-            drawPiece(p, row, y, {std::max(h.x1, p.x0), p.x1}, own, scratch);
+            drawPiece(p, row, src, {p.x0, std::min(h.x0, p.x1)}, own, scratch);
+            drawPiece(p, row, src, {std::max(h.x1, p.x0), p.x1}, own, scratch);
         }
     }
 }
