@@ -19,15 +19,17 @@ namespace engine {
 namespace {
 
 #ifdef ENGINE_X86_PATHS
-// What the processor has beyond SSE2, for the passes written for it.
-const bool kSsse3 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-}();
-const bool kAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+// What the processor has beyond SSE2, for the passes written for it. Asked on first use, not
+// at start-up, so that code run before this file's initialisers (a benchmark's registration,
+// say) gets the same answer.
+bool hasSsse3() {
+    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
+    return yes;
+}
+bool hasAvx2() {
+    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+    return yes;
+}
 #endif
 
 // --- vector helpers -------------------------------------------------------------------------
@@ -432,7 +434,7 @@ template <bool Mod> BlendFn blendFnFor(Mode m) {
         return blendSpan<Mode::Copy, Mod>;
     case Mode::Normal:
 #ifdef ENGINE_X86_PATHS
-        if (!Mod && kAvx2) return blendNormalAvx2;
+        if (!Mod && hasAvx2()) return blendNormalAvx2;
 #endif
         return blendSpan<Mode::Normal, Mod>;
     case Mode::EraseAlpha:
@@ -526,14 +528,14 @@ __attribute__((target("ssse3"))) void lerpRowsSsse3(uint8_t* out, const uint8_t*
 
 void sampleRows(uint16_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w) {
 #ifdef ENGINE_X86_PATHS
-    if (kSsse3 && w > 0 && w < kWeightOne) return sampleRowsSsse3(out, a, b, pixels, w);
+    if (hasSsse3() && w > 0 && w < kWeightOne) return sampleRowsSsse3(out, a, b, pixels, w);
 #endif
     sampleRowsPlain(out, a, b, pixels, w);
 }
 
 void lerpRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w) {
 #ifdef ENGINE_X86_PATHS
-    if (kSsse3 && w > 0 && w < kWeightOne) return lerpRowsSsse3(out, a, b, pixels, w);
+    if (hasSsse3() && w > 0 && w < kWeightOne) return lerpRowsSsse3(out, a, b, pixels, w);
 #endif
     lerpRowsPlain(out, a, b, pixels, w);
 }
@@ -799,11 +801,13 @@ __attribute__((target("avx2"))) void gatherRowsAvx2(uint8_t* out, const uint8_t*
 #ifdef ENGINE_X86_PATHS
 inline bool gatherRowsFast(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t w,
                            const Columns& cols, int i, int n) {
-    if (kAvx2)
+    if (hasAvx2())
         gatherRowsAvx2(out, a, b, w, cols, i, n);
-    else if (kSsse3)
+    else if (hasSsse3())
         gatherRowsSsse3(out, a, b, w, cols, i, n);
-    return kAvx2 || kSsse3;
+    else
+        return false;
+    return true;
 }
 #else
 inline bool gatherRowsFast(uint8_t*, const uint8_t*, const uint8_t*, uint32_t, const Columns&, int,
@@ -864,7 +868,7 @@ __attribute__((target("avx2"))) void lerpRowsReversedAvx2(uint8_t* out, const ui
 
 void lerpRowsReversed(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, uint32_t w) {
 #ifdef ENGINE_X86_PATHS
-    if (kAvx2 && w < kWeightOne) return lerpRowsReversedAvx2(out, a, b, n, w);
+    if (hasAvx2() && w < kWeightOne) return lerpRowsReversedAvx2(out, a, b, n, w);
 #endif
     lerpRowsReversedPlain(out, a, b, n, w);
 }
@@ -1559,6 +1563,14 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads) {
         scratch.reserve(target.width);
         runBand(cmds, anyHides, target, band, scratch);
     });
+}
+
+const char* compositorInstructions() {
+#ifdef ENGINE_X86_PATHS
+    if (hasAvx2()) return "avx2";
+    if (hasSsse3()) return "ssse3";
+#endif
+    return "portable";
 }
 
 void executeDrawList(const DrawList& list, const Surface& target) {

@@ -15,8 +15,8 @@
 // the clear texels at the ends of each texel row (Texture::rowSpans), everything before a clear
 // or an opaque copy of the whole target, and, per row, what a later layer drawn with the normal
 // blend at full alpha covers with opaque texels. Written with GCC/Clang vector extensions, which
-// become SSE2 (SSSE3 where the processor has it), NEON or WebAssembly SIMD128 instructions, or
-// plain code without them.
+// become SSE2, NEON or WebAssembly SIMD128 instructions, or plain code without them; on x86 the
+// busiest passes also have SSSE3 and AVX2 versions, taken where the processor has them.
 #pragma once
 
 #include "engine/draw_list.h"
@@ -40,5 +40,8 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads);
 void executeDrawList(const DrawList& list, const Surface& target);
 // Into a texture's pixels (a render target's, stored bottom row first).
 void executeDrawList(const DrawList& list, Texture& target);
+// The instructions the busiest passes use on this processor ("avx2", "ssse3" or "portable"),
+// for benchmark figures to name.
+const char* compositorInstructions();
 
 } // namespace engine
