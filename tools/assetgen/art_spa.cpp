@@ -86,19 +86,22 @@ void maskBowl(Canvas& cv, Xf xf) {
     fill(cv, xf(ellipse({-22, 12}, 22, 6)), withAlpha(pal::white, 0.6f));
 }
 
+// A short buffer, its length set by kUsePolisher; the grit marks lie on the working face.
 void polisher(Canvas& cv, Xf xf) {
-    const float line = 3 * xf.scale;
-    filled(cv, xf(roundBox({0, 0}, {100, 26}, 12)),
+    const float line = 3 * xf.scale, half = kUsePolisher.w / 2.0f - 5;
+    filled(cv, xf(roundBox({0, 0}, {half, 26}, 12)),
            localPaint(vertical(-26, pal::pinkDeep, 26, pal::pink), xf), line);
-    fill(cv, xf(roundBox({0, 8}, {94, 10}, 8)),
-         localPaint(Linear{{-94, 0}, {94, 0}, pal::white, pal::pinkPale}, xf));
-    fill(cv, xf(roundBox({0, -10}, {94, 6}, 5)), withAlpha(pal::white, 0.35f));
+    fill(cv, xf(roundBox({0, 8}, {half - 6, 10}, 8)),
+         localPaint(Linear{{-half, 0}, {half, 0}, pal::white, pal::pinkPale}, xf));
+    fill(cv, xf(roundBox({0, -10}, {half - 6, 6}, 5)), withAlpha(pal::white, 0.35f));
     for (int k = 0; k < 4; ++k)
-        fill(cv, xf(capsule({-70.0f + k * 14, 14}, {-62.0f + k * 14, 2}, 1.5f)),
+        fill(cv, xf(capsule({-38.0f + k * 12, 14}, {-30.0f + k * 12, 2}, 1.5f)),
              withAlpha(pal::pinkDeep, 0.6f));
 }
 
 // Nail clipper with its jaws at local (0, 0) and its body up-right; open lifts the lever.
+// Held, it is drawn smaller and steeper than on the panel to fit kUseCutter.
+constexpr float kHeldCutterScale = 0.66f, kHeldCutterTurn = -22;
 void cutter(Canvas& cv, Xf xf, bool open) {
     const float line = 3 * xf.scale;
     const Xf body = xf.then(Xf{{0, 0}, 1, -45}); // local x runs from the jaws along the body
@@ -363,7 +366,7 @@ bool drawSpaArt(const Asset& a, Canvas& cv) {
         towel(cv, Xf{centre, 1, 0});
         return true;
     case Art::PanelPolisher:
-        polisher(cv, Xf{centre, 0.68f, -30});
+        polisher(cv, Xf{centre, 1, -30});
         return true;
     case Art::PanelCutter:
         cutter(cv, Xf{centre + Vec{-48, -48}, 0.72f, 0}, true);
@@ -390,10 +393,8 @@ bool drawSpaArt(const Asset& a, Canvas& cv) {
         polisher(cv, Xf{centre, 1, 0});
         return true;
     case Art::UseCutterOpen:
-        cutter(cv, Xf{{10, 10}, 1, 0}, true);
-        return true;
-    case Art::UseCutterClosed:
-        cutter(cv, Xf{{10, 10}, 1, 0}, false);
+    case Art::UseCutterClosed: // the jaws on the tip point, the body standing steeply up-right
+        cutter(cv, Xf{{10, 10}, kHeldCutterScale, kHeldCutterTurn}, a.art == Art::UseCutterOpen);
         return true;
     default:
         return false;

@@ -225,9 +225,15 @@ constexpr Size kUseTowel{150, 110};
 // Mask brush: stamps 30 units inside the right end and is mirrored at the centre line, so its
 // 48-unit dab reaches across that line only while the picture is at most 108 wide.
 constexpr Size kUseMaskBrush{100, 64};
-constexpr Size kUsePolisher{210, 64}; // working face around (w/3, h/2)
-constexpr Size kUseCutter{150, 150};  // jaws at (10, 10)
-constexpr Size kPanelIcon{150, 150};  // panel pictures of the tools
+// Polisher: working face around (w/3, h/2), mirrored at the centre line, so that point cannot
+// reach the w/3 units about the line; at most 125 wide it reaches every drawn nail (see above).
+constexpr Size kUsePolisher{120, 64};
+// Cutter: jaws at (10, 10), the picture mirrored at the centre line, so the jaws cannot reach
+// the w - 20 units about that line. The nails of the fingers beside it are drawn from 21 units
+// off the line (thumbs and ring fingers), so the picture is at most 60 wide: the jaws then reach
+// every drawn nail. Low enough that the jaws stand above the finger holding it.
+constexpr Size kUseCutter{60, 100};  // both frames
+constexpr Size kPanelIcon{150, 150}; // panel pictures of the tools
 constexpr Size kSoapDish{180, 80};
 constexpr Size kMaskBowl{180, 100};
 
