@@ -101,7 +101,7 @@ void polisher(Canvas& cv, Xf xf) {
 
 // Nail clipper with its jaws at local (0, 0) and its body up-right; open lifts the lever.
 // Held, it is drawn smaller and steeper than on the panel to fit kUseCutter.
-constexpr float kHeldCutterScale = 0.66f, kHeldCutterTurn = -22;
+constexpr float kHeldCutterScale = 0.8f, kHeldCutterTurn = -26;
 void cutter(Canvas& cv, Xf xf, bool open) {
     const float line = 3 * xf.scale;
     const Xf body = xf.then(Xf{{0, 0}, 1, -45}); // local x runs from the jaws along the body

@@ -226,13 +226,14 @@ constexpr Size kUseTowel{150, 110};
 // 48-unit dab reaches across that line only while the picture is at most 108 wide.
 constexpr Size kUseMaskBrush{100, 64};
 // Polisher: working face around (w/3, h/2), mirrored at the centre line, so that point cannot
-// reach the w/3 units about the line; at most 125 wide it reaches every drawn nail (see above).
+// reach the w/3 units about the line; at most 125 wide it reaches every drawn nail (the index
+// fingers' nails are drawn from 21 units off the line).
 constexpr Size kUsePolisher{120, 64};
 // Cutter: jaws at (10, 10), the picture mirrored at the centre line, so the jaws cannot reach
-// the w - 20 units about that line. The nails of the fingers beside it are drawn from 21 units
-// off the line (thumbs and ring fingers), so the picture is at most 60 wide: the jaws then reach
-// every drawn nail. Low enough that the jaws stand above the finger holding it.
-constexpr Size kUseCutter{60, 100};  // both frames
+// the w - 20 units about that line. The index fingers' nails, the nearest, are drawn from 21
+// units off the line, so the picture is at most 60 wide: the jaws then reach every drawn nail. Its
+// centre is held 65 above the finger, so the jaws stand 75 - h/2 above it.
+constexpr Size kUseCutter{60, 120};  // both frames
 constexpr Size kPanelIcon{150, 150}; // panel pictures of the tools
 constexpr Size kSoapDish{180, 80};
 constexpr Size kMaskBowl{180, 100};
