@@ -163,6 +163,22 @@ TEST(AssetGeometry, MaskBrushStampsOnItsBristlesOnBothSidesOfTheCentreLine) {
     EXPECT_GT(b.alphaAt(b.img.width - 30.5f, b.img.height / 2.0f), 200);
 }
 
+TEST(AssetGeometry, HeldPolisherAndCutterDrawTheirWorkingPoints) {
+    // The game works at these points of the held pictures: the player must see the working
+    // face and the jaws there, in both of the cutter's frames.
+    struct Tool {
+        const char* name;
+        float fx, fy; // the point as a fraction of the picture's size
+        float x, y;   // and in units from its lower left corner
+    };
+    for (const Tool& t : {Tool{"HSpa_useNailPolisher.png", 1 / 3.0f, 0.5f, 0, 0},
+                          Tool{"HSpa_useNailCutter_1.png", 0, 0, 10, 10},
+                          Tool{"HSpa_useNailCutter2.png", 0, 0, 10, 10}}) {
+        const Placed p = place(t.name, 0, 0, 0, 0);
+        EXPECT_GT(p.alphaAt(t.fx * p.img.width + t.x, t.fy * p.img.height + t.y), 200) << t.name;
+    }
+}
+
 TEST(AssetGeometry, FramesShareOneSizeAndShowThePhotoWithoutAGap) {
     // the photo, a W x H picture at 0.9, is centred on the frame below it
     const float hx = W * 0.9f / 2, hy = H * 0.9f / 2;

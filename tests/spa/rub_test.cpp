@@ -1,8 +1,8 @@
 // The polisher and the cutter finish every nail of both hands when a child rubs them over the
 // nail as it is drawn: the tool's working point swept back and forth across the middle of the
-// drawn layer, aimed as the tool faces on that nail's side of the centre line, for a second at
-// most per nail. Where the working point cannot reach part of a nail (it jumps across the centre
-// line when the picture flips), the rub misses there, as it would under a child's finger.
+// drawn nail at a child's pace, aimed as the tool faces on that nail's side of the centre line,
+// for a second at most per nail. Where the working point cannot reach part of a nail (it jumps
+// across the centre line when the picture flips), the rub misses there, as it would for a child.
 #include "spa_fixture.h"
 
 #include "engine/files.h"
@@ -128,8 +128,9 @@ TEST_P(NailRubTest, ASecondsRubOverEachDrawnNailFinishesIt) {
     EXPECT_TRUE(spa->toolDone[size_t(c.tool)]);
 }
 
-// Wide, the rules stand both thumbs' nails within 16 units of the centre line: no usable picture
-// lets a working point reach all of them, but the rub still has to finish them.
+// Wide, the rules stand both thumbs' nails on the centre line (drawn to within 3 units of it): no
+// picture of a usable size lets a working point reach all of them, but the rub still has to
+// finish them.
 INSTANTIATE_TEST_SUITE_P(
     BothToolsBothLayouts, NailRubTest,
     testing::Values(RubCase{"PolisherTall", {768, 1024}, kNailPolisher, 3, true},
