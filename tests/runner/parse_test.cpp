@@ -79,6 +79,8 @@ TEST(Options, BadInputIsRefusedWithAReason) {
         {{"--size", "0x100"}, "--size"},
         {{"--size", "100x"}, "--size"},
         {{"--size", "99999x100"}, "--size"},
+        {{"--size", "16385x100"}, "--size"},
+        {{"--size", "100x16385"}, "--size"},
         {{"--ad-ratio", "0"}, "--ad-ratio"},
         {{"--ad-ratio", "nan"}, "--ad-ratio"},
         {{"--headless=1"}, "takes no value"},
