@@ -33,9 +33,10 @@ std::string nailPath(const char* file, int n) {
     return engine::writableDirectory() + engine::format(file, n);
 }
 
-// Writes one encoded picture under several nails' names and notes each file written. The first
-// failure is logged and ends the save: a directory that cannot be written loses the design with
-// one line, and what is not noted is not shown.
+// Writes one encoded picture under several nails' names, each synced to the disk (a power cut
+// leaves the old file or the new one, never an empty one), and notes each file written. The
+// first failure is logged and ends the save: a directory that cannot be written loses the design
+// with one line, and what is not noted is not shown.
 class DesignWriter {
 public:
     void write(const engine::RenderTarget& picture, NailLayer layer,
@@ -52,7 +53,7 @@ public:
         for (int n : nails) {
             const std::string path = nailPath(file, n);
             std::string failedFile, reason;
-            if (!engine::replaceFile(path, path + ".tmp", png.data(), png.size(), false, failedFile,
+            if (!engine::replaceFile(path, path + ".tmp", png.data(), png.size(), true, failedFile,
                                      reason)) {
                 fail(failedFile, reason);
                 return;

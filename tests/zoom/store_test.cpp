@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <unistd.h>
 
 namespace zoom_test {
 namespace {
@@ -340,6 +341,27 @@ TEST_F(StoreTest, ABadPaintPictureGivesOneLineAndAnEmptyCanvas) {
         EXPECT_EQ(std::count(canvas.rgba.begin(), canvas.rgba.end(), 0), long(canvas.rgba.size()));
         closeByButton(); // writes a good (empty) picture again
     }
+}
+
+// Each picture of a design reaches the disk before it takes the nail's name (else a power cut can
+// leave an empty picture under it), and the folder's new names after.
+TEST_F(StoreTest, EachPictureIsSyncedBeforeItTakesItsNameAndTheFolderAfter) {
+    std::vector<std::string> synced;
+    engine::setSyncFunction([&](int fd) {
+        char link[4096] = {};
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(self.c_str(), link, sizeof link - 1);
+        synced.emplace_back(link, size_t(std::max<ssize_t>(n, 0)));
+        return 0;
+    });
+    open(4);
+    closeByButton();
+    engine::setSyncFunction(nullptr);
+    const std::string folder = fs::canonical(writable).string();
+    std::vector<std::string> expected;
+    for (const char* file : kNailLayerFiles)
+        expected.insert(expected.end(), {folder + "/" + engine::format(file, 4) + ".tmp", folder});
+    EXPECT_EQ(synced, expected);
 }
 
 // A save that fails loses the design with one line, and the hand shows only what this save
