@@ -143,14 +143,15 @@ bool loadCapture(const std::string& folder, Capture& capture, std::string& error
     for (std::string line; std::getline(in, line);) {
         ++lineNo;
         std::vector<std::string> w = words(line);
-        if (w.empty()) continue;
-        const std::string& kind = w[0];
+        // The header is the first line itself: a blank one is no header.
         if (lineNo == 1) {
             int v = 0;
-            if (kind != kMagic || w.size() != 2 || !toInt(w[1], v) || v != kVersion)
+            if (w.size() != 2 || w[0] != kMagic || !toInt(w[1], v) || v != kVersion)
                 return fail("not a version 1 capture");
             continue;
         }
+        if (w.empty()) continue;
+        const std::string& kind = w[0];
         if (kind == "texture") {
             int tw = 0, th = 0;
             if (w.size() != 5 || !toInt(w[2], tw) || !toInt(w[3], th))

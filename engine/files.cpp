@@ -2,6 +2,8 @@
 
 #include "engine/log.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +43,30 @@ void fileLog(const std::string& line) {
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+SyncFunction& syncFunction() {
+    static SyncFunction sync;
+    return sync;
+}
+
+int syncFd(int fd) {
+    const SyncFunction& sync = syncFunction();
+    return sync ? sync(fd) : ::fsync(fd);
+}
+
+// The folder's entry for a renamed file reaches the disk. A folder that cannot be opened for
+// reading, or whose file system cannot sync folders (EINVAL, ENOTSUP), cannot be synced, and that
+// is no failed write; any other error is (EIO: the disk did not take it).
+bool syncFolderOf(const std::string& path, std::string& reason) {
+    std::string folder = fs::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool ok = syncFd(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    if (!ok) reason = std::string("folder not synced: ") + std::strerror(errno);
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -91,6 +117,11 @@ const std::string& writableDirectory() {
 void resetFiles() {
     searchPath().clear();
     writableDir() = defaultWritableDir();
+    syncFunction() = nullptr;
+}
+
+void setSyncFunction(SyncFunction sync) {
+    syncFunction() = std::move(sync);
 }
 
 bool fileExists(const std::string& path) {
@@ -169,16 +200,27 @@ bool replaceFile(const std::string& path, const std::string& temp, const void* d
         reason = std::strerror(errno);
         return false;
     }
-    bool ok = std::fwrite(data, 1, size, f) == size;
+    // The first error is the one to tell.
+    int error = 0;
+    auto check = [&error](bool done) {
+        if (!done && error == 0) error = errno ? errno : EIO;
+    };
+    errno = 0;
+    check(std::fwrite(data, 1, size, f) == size);
     if (sync) {
-        ok = std::fflush(f) == 0 && ok;
-        ok = ::fsync(fileno(f)) == 0 && ok;
+        check(std::fflush(f) == 0);
+        if (error == 0) check(syncFd(fileno(f)) == 0);
     }
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    check(std::fclose(f) == 0);
+    if (error == 0) check(std::rename(temp.c_str(), path.c_str()) == 0);
+    if (error != 0) {
         failedFile = path;
-        reason = std::strerror(errno);
+        reason = std::strerror(error);
         std::remove(temp.c_str());
+        return false;
+    }
+    if (sync && !syncFolderOf(path, reason)) {
+        failedFile = path;
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,18 @@ struct FileStamp {
 FileStamp fileStamp(const std::string& path);
 
 // Writes `size` bytes to `path` in full or not at all: into `temp` beside it, then renamed over
-// it, so readers see the old file or the new one. `sync` makes the bytes reach the disk before
-// the rename. On failure the temporary is gone, `failedFile` is `temp` when it could not be
-// opened (else `path`) and `reason` says why.
+// it, so readers see the old file or the new one. `sync` makes it last through a power cut: the
+// temporary's bytes reach the disk before the rename (else the new name can end up on an empty
+// file) and the folder after it (else the rename itself can be lost); a failed sync fails the
+// write. On failure the temporary is gone, `failedFile` is `temp` when it could not be opened
+// (else `path`) and `reason` says why.
 bool replaceFile(const std::string& path, const std::string& temp, const void* data, size_t size,
                  bool sync, std::string& failedFile, std::string& reason);
+
+// The call that sends an open file's or folder's data to the disk: fsync unless replaced. Tests
+// replace it to see what is synced when, or to make it fail (it returns -1 with errno set);
+// nullptr, or resetFiles, puts fsync back.
+using SyncFunction = std::function<int(int fd)>;
+void setSyncFunction(SyncFunction sync);
 
 } // namespace engine

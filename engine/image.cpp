@@ -27,10 +27,15 @@ bool sizeAllowed(uint64_t w, uint64_t h, int maxSide, std::string& error) {
         error = "picture has no pixels";
         return false;
     }
-    if (w > uint64_t(maxSide) || h > uint64_t(maxSide) || w * h > uint64_t(kMaxImagePixels)) {
-        error = "picture too large (" + std::to_string(w) + " x " + std::to_string(h) +
-                ", at most " + std::to_string(std::min<int64_t>(maxSide, kMaxImageSide)) +
-                " a side)";
+    const std::string size = std::to_string(w) + " x " + std::to_string(h);
+    if (w > uint64_t(maxSide) || h > uint64_t(maxSide)) {
+        error = "picture too large (" + size + ", at most " +
+                std::to_string(std::min<int64_t>(maxSide, kMaxImageSide)) + " a side)";
+        return false;
+    }
+    if (w * h > uint64_t(kMaxImagePixels)) {
+        error = "picture too large (" + size + ", at most " + std::to_string(kMaxImagePixels) +
+                " pixels in all)";
         return false;
     }
     return true;

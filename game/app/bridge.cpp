@@ -15,6 +15,7 @@ constexpr const char* kVoidSignature = "()V";
 constexpr const char* kStringSignature = "(Ljava/lang/String;)V";
 constexpr const char* kFloatSignature = "()F";
 constexpr float kFullHeight = 1.0f; // no banner
+constexpr float kLeastRatio = 0.5f; // a banner never takes more than half the screen
 
 // getAdScaleRatio's last answers, bit for bit (NaN != NaN): the host's, and the last odd one.
 struct Answers {
@@ -27,17 +28,17 @@ Answers& answers() {
 
 #if ENGINE_HAVE_JNI
 
-// The host's answer is outside data: only a scale in (0, 1] shrinks the view sensibly; anything
-// else (NaN, 0, negative, above 1, infinite) is taken as the full height. Logged once per odd
-// answer, compared bit for bit so that a NaN asked every frame logs once.
+// The host's answer is outside data: only a scale in [0.5, 1] leaves the view usable; anything
+// else (NaN, below 0.5 however slightly positive, above 1, infinite) is taken as the full height.
+// Logged once per odd answer, compared bit for bit so that a NaN asked every frame logs once.
 float checkedRatio(float ratio) {
-    if (ratio > 0 && ratio <= kFullHeight) return ratio;
+    if (ratio >= kLeastRatio && ratio <= kFullHeight) return ratio;
     std::optional<uint32_t>& lastBad = answers().lastBad;
     uint32_t bits = 0;
     std::memcpy(&bits, &ratio, sizeof bits);
     if (lastBad != bits) {
         lastBad = bits;
-        engine::logf("host", "getAdScaleRatio answered %g, not a scale in (0, 1]; using 1.0",
+        engine::logf("host", "getAdScaleRatio answered %g, not a scale in [0.5, 1]; using 1.0",
                      static_cast<double>(ratio));
     }
     return kFullHeight;

@@ -15,7 +15,8 @@ public:
     // Host "saveToGallery" (Ljava/lang/String;)V: adds the picture file at `path` to the gallery.
     static void saveToGallery(const char* path);
     // Host "getAdScaleRatio" ()F: the vertical scale that leaves room for the banner. An answer
-    // outside (0, 1] or not finite is taken as 1.0, with one log line.
+    // outside [0.5, 1] (a banner never takes more than half the screen) or not finite is taken
+    // as 1.0, with one log line.
     static float getAdScaleRatio();
     // Forgets the last answers of getAdScaleRatio, so the next one is reported and, if odd,
     // logged again (resetGameState, game/app/globals.h).

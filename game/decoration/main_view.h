@@ -147,6 +147,10 @@ public:
     engine::Vec2 layoutScale{1, 1};
     // Counts the hook's windows: only the latest one's stop ends the hook.
     int cutOutWindows = 0;
+    // What the editor's last save wrote, per nail and NailLayer (nail_store.h): setChangeOnNail
+    // shows only these, never an older file under the same name.
+    using NailLayersWritten = std::array<std::array<bool, kNailLayers>, kNails>;
+    NailLayersWritten savedLayers{};
 
 private:
     friend class Screen<MainView>;

@@ -33,13 +33,16 @@ std::string nailPath(const char* file, int n) {
     return engine::writableDirectory() + engine::format(file, n);
 }
 
-// Writes one encoded picture under several nails' names. The first failure is logged and ends
-// the save: a directory that cannot be written loses the design with one line.
+// Writes one encoded picture under several nails' names, each synced to the disk (a power cut
+// leaves the old file or the new one, never an empty one), and notes each file written. The
+// first failure is logged and ends the save: a directory that cannot be written loses the design
+// with one line, and what is not noted is not shown.
 class DesignWriter {
 public:
-    void write(const engine::RenderTarget& picture, const char* file,
+    void write(const engine::RenderTarget& picture, NailLayer layer,
                const std::vector<int>& nails) {
         if (failed_) return;
+        const char* file = kNailLayerFiles[layer];
         std::vector<uint8_t> png;
         std::string error;
         // Encoded once: the files of one kind are the same picture.
@@ -50,13 +53,15 @@ public:
         for (int n : nails) {
             const std::string path = nailPath(file, n);
             std::string failedFile, reason;
-            if (!engine::replaceFile(path, path + ".tmp", png.data(), png.size(), false, failedFile,
+            if (!engine::replaceFile(path, path + ".tmp", png.data(), png.size(), true, failedFile,
                                      reason)) {
                 fail(failedFile, reason);
                 return;
             }
+            written_[size_t(n)][size_t(layer)] = true;
         }
     }
+    const MainView::NailLayersWritten& written() const { return written_; }
 
 private:
     void fail(const std::string& what, const std::string& why) {
@@ -64,6 +69,7 @@ private:
         engine::logf("game", "nail design not saved: %s: %s", what.c_str(), why.c_str());
     }
     bool failed_ = false;
+    MainView::NailLayersWritten written_{};
 };
 
 // A sprite, on the canvas's pixel grid, opaque on every pixel the unscaled, unturned `nail`
@@ -179,15 +185,16 @@ void ZoomView::SavePhoto(bool allNails) {
 
     DesignWriter writer;
     using engine::RenderTarget;
-    writer.write(*renderDesign([&](RenderTarget& t) { drawBackPart(t, *this); }), kNailBackPartFile,
+    writer.write(*renderDesign([&](RenderTarget& t) { drawBackPart(t, *this); }), kNailBackPart,
                  nails);
-    writer.write(*renderDesign([&](RenderTarget& t) { t.drawNode(patternSprite); }),
-                 kNailPatternFile, nails);
-    writer.write(*renderDesign([&](RenderTarget& t) { drawStikers(t, stikers); }), kNailUpPartFile,
+    writer.write(*renderDesign([&](RenderTarget& t) { t.drawNode(patternSprite); }), kNailPattern,
+                 nails);
+    writer.write(*renderDesign([&](RenderTarget& t) { drawStikers(t, stikers); }), kNailUpPart,
                  nails);
 
     MainView* view = parentAs<MainView>();
     if (!view) return;
+    view->savedLayers = writer.written();
     if (allNails) {
         for (auto& records : view->stikerRecords) records.clear();
         // Every nail now shows this pattern, so every nail's editor must know it too.
@@ -216,20 +223,21 @@ void MainView::setChangeOnNail(bool allNails) {
     if (editedNail >= 0 && editedNail < kNails) {
         const engine::Size d = windowDesignSize();
         for (int n = allNails ? 0 : editedNail; n <= (allNails ? kNails - 1 : editedNail); ++n) {
-            const std::string paths[] = {nailBackPartPath(n), nailPatternPath(n),
-                                         nailUpPartPath(n)};
-            engine::RefList<engine::Sprite>* layers[] = {&nailBackParts, &nailPatterns,
-                                                         &nailUpParts};
-            for (size_t k = 0; k < 3; ++k) {
+            engine::RefList<engine::Sprite>* layers[kNailLayers] = {&nailBackParts, &nailPatterns,
+                                                                    &nailUpParts};
+            for (int k = 0; k < kNailLayers; ++k) {
                 engine::Sprite* s = (*layers[k])[size_t(n)];
-                // A picture that was not written (the save logged why) is not asked for, and
-                // the nail keeps the W x H space its hit test works in.
-                const bool shown = engine::fileExists(paths[k]) && s->setTexture(paths[k]);
+                // A picture this save did not write (it logged why) is not asked for: the file
+                // under its name, if any, is older. The nail keeps the W x H space its hit test
+                // works in.
+                const bool shown = savedLayers[size_t(n)][size_t(k)] &&
+                                   s->setTexture(nailPath(kNailLayerFiles[k], n));
                 if (!shown) s->setContentSize(d);
                 s->setVisible(shown);
             }
         }
     }
+    savedLayers = {}; // each save is shown once
     editedNail = kNoNail;
     scheduleOnce([this](float) { setIsZoomViewOpen(); }, kTouchesBackTimer, kTouchesBackSeconds);
 }

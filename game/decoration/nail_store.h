@@ -22,6 +22,11 @@ constexpr const char* kNailBackPartFile = "nailBackPart_%d.png"; // the paint ca
 constexpr const char* kNailPatternFile = "nailPattern_%d.png";   // the pattern as placed
 constexpr const char* kNailUpPartFile = "nailUpPart_%d.png";     // the stickers
 
+// A nail's three pictures, in the order they are written and stacked.
+enum NailLayer : int { kNailBackPart, kNailPattern, kNailUpPart, kNailLayers };
+constexpr const char* kNailLayerFiles[kNailLayers] = {kNailBackPartFile, kNailPatternFile,
+                                                      kNailUpPartFile};
+
 // Full paths of nail n's three pictures in the engine's writable directory.
 std::string nailBackPartPath(int n);
 std::string nailPatternPath(int n);

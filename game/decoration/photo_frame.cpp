@@ -77,11 +77,11 @@ void drawWithout(engine::RenderTarget* target, Node* screen,
     for (const Hidden& h : hidden) h.node->setVisible(h.wasVisible);
 }
 
-// The host learns nothing of a failed save: the engine logs it, and the gallery gets the path.
+// A photo that was not saved is not handed on: the file under its name, if any, is an older one.
+// The engine's line says why the save failed.
 void saveForGallery(engine::RenderTarget* target) {
     const std::string path = photoPath();
-    target->saveToFile(path, false);
-    BridgeClass::saveToGallery(path.c_str());
+    if (target->saveToFile(path, false)) BridgeClass::saveToGallery(path.c_str());
 }
 
 // The first frame picture places the photo; the others share its size.

@@ -9,8 +9,8 @@
 // While the frame exists it is the screen's overlay (tag kPhotoFrameTag): the screen ignores
 // touches, its back key removes the frame, and its settings panel stays quiet.
 //
-// A save that fails is logged by the engine and otherwise ignored: the host is still called
-// with the path and the frame still flies.
+// A save that fails is logged by the engine (one line) and the host is not called: the file under
+// the photo's name may be an older photo. The frame still flies with the picture just taken.
 //
 //     void MainView::CameraClick() {
 //         takePhoto(this, {tapHint, mainPanel}, layoutScale);

@@ -9,6 +9,7 @@ namespace runner {
 namespace {
 
 constexpr int kMaxWindowSide = 16384;
+constexpr float kLeastAdRatio = 0.5f; // a banner takes at most half the screen
 
 bool parseSize(const std::string& s, int& w, int& h) {
     size_t x = s.find('x');
@@ -38,7 +39,7 @@ const char* usage() {
   --writable DIR      the writable directory (default: $XDG_DATA_HOME/nailspa, else
                       ~/.local/share/nailspa)
   --no-host           run without the Java host: all four host methods are missing
-  --ad-ratio R        what the Java host stand-in answers to getAdScaleRatio, in (0, 1]
+  --ad-ratio R        what the Java host stand-in answers to getAdScaleRatio, in [0.5, 1]
                       (default 1.0)
   --record FILE       write this session's input as a script that --script replays exactly
   --help              this text
@@ -119,9 +120,11 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             }
         } else if (name == "--ad-ratio") {
             ok = take();
-            // A scale that leaves room for a banner; the game takes other answers as 1.0.
-            if (ok && (!parseFloat(value, out.adRatio) || out.adRatio <= 0 || out.adRatio > 1)) {
-                error = "--ad-ratio expects a number above 0 and at most 1, e.g. 0.9, not '" +
+            // A scale that leaves room for a banner of at most half the screen; the game takes
+            // other answers as 1.0.
+            if (ok && (!parseFloat(value, out.adRatio) || !(out.adRatio >= kLeastAdRatio) ||
+                       out.adRatio > 1)) {
+                error = "--ad-ratio expects a number from 0.5 to 1, e.g. 0.9, not '" +
                         engine::printable(value) + "'";
                 ok = false;
             }

@@ -41,7 +41,12 @@ EM_JS(void, ns_host_save, (const char* path, const char* gallery, int maxEntries
         const name = 'Photo_' + String(n).padStart(5, '0') + extension;
         const target = folder + '/' + name;
         try { FS.stat(target); continue; } catch (e) {}
-        FS.writeFile(target, bytes);
+        // A copy that could not be written is not offered either (storage full, say).
+        try { FS.writeFile(target, bytes); } catch (e) {
+            try { FS.unlink(target); } catch (u) {}
+            console.error('AppActivity: saveToGallery ' + source + ' failed: ' + e);
+            return;
+        }
         console.error('AppActivity: saveToGallery ' + source + ' -> ' + target);
         if (Module['onFileWritten']) Module['onFileWritten'](target);
         if (typeof document === 'undefined') return;

@@ -144,12 +144,13 @@ TEST_F(JvmHost, RatioIsTheOneGivenAndReportedOnlyWhenItChanges) {
     ASSERT_TRUE(host::setAdRatio(0.9f));
 }
 
-// The host's answer is outside data: anything but a scale in (0, 1] is taken as 1.0 and logged
-// once, even when asked every frame.
+// The host's answer is outside data: anything but a scale in [0.5, 1] is taken as 1.0 and logged
+// once, even when asked every frame. A tiny positive answer would squeeze the view to a strip.
 TEST_F(JvmHost, OddRatiosAreTakenAsFullHeightWithOneLogLine) {
     std::vector<std::string> lines;
     engine::setLogSink([&](std::string_view, std::string_view line) { lines.emplace_back(line); });
-    const float odd[] = {NAN, 0.0f, -0.5f, INFINITY, -INFINITY, 3e38f, 1.5f};
+    const float odd[] = {NAN,   0.0f, -0.5f,  INFINITY, -INFINITY,
+                         3e38f, 1.5f, 1e-45f, 0.01f,    0.4999f};
     for (float ratio : odd) {
         SCOPED_TRACE(ratio);
         lines.clear();
@@ -159,8 +160,10 @@ TEST_F(JvmHost, OddRatiosAreTakenAsFullHeightWithOneLogLine) {
         EXPECT_NE(lines[0].find("getAdScaleRatio answered"), std::string::npos) << lines[0];
     }
     lines.clear();
-    ASSERT_TRUE(host::setAdRatio(1e-45f)); // tiny, yet a scale
-    EXPECT_EQ(BridgeClass::getAdScaleRatio(), 1e-45f);
+    for (float ratio : {0.5f, 1.0f}) { // the ends of the range are scales
+        ASSERT_TRUE(host::setAdRatio(ratio));
+        EXPECT_EQ(BridgeClass::getAdScaleRatio(), ratio);
+    }
     EXPECT_TRUE(lines.empty());
     engine::setLogSink(nullptr);
     ASSERT_TRUE(host::setAdRatio(0.9f));

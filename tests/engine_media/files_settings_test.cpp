@@ -3,7 +3,10 @@
 
 #include "media_test_support.h"
 
+#include <cerrno>
 #include <cmath>
+#include <functional>
+#include <unistd.h>
 
 using namespace engine;
 using media_test::Scratch;
@@ -49,6 +52,120 @@ TEST_F(Files, SearchPathOrderAndAbsolutePaths) {
     EXPECT_EQ(fullPathForFile("missing.png"), "");
     EXPECT_EQ(fullPathForFile(dir + "second/a.png"), dir + "second/a.png");
     EXPECT_EQ(fullPathForFile("first"), ""); // folders are not files
+}
+
+// What a durable write syncs, and when: the temporary while the target still holds the old
+// bytes, then the folder once the target holds the new ones. A write without them can leave an
+// empty file, or the old one, after a power cut.
+class DurableWrite : public Scratch {
+protected:
+    struct Synced {
+        std::string path;   // what the synced descriptor refers to
+        std::string target; // the target's bytes at that moment ("-" when absent)
+    };
+    // Records every sync; `fail(n, path)` gives the errno to fail sync n (of `path`) with, or 0.
+    void watch(const std::string& target, std::function<int(size_t, const std::string&)> fail) {
+        setSyncFunction([this, target, fail](int fd) {
+            char link[4096] = {};
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            const ssize_t n = ::readlink(self.c_str(), link, sizeof link - 1);
+            const std::string path = n > 0 ? std::string(link, size_t(n)) : "?";
+            std::vector<unsigned char> bytes;
+            synced.push_back({path, readFile(target, bytes)
+                                        ? std::string(bytes.begin(), bytes.end())
+                                        : std::string("-")});
+            if (const int error = fail ? fail(synced.size() - 1, path) : 0) {
+                errno = error;
+                return -1;
+            }
+            return 0;
+        });
+    }
+    std::string real(const std::string& name) const {
+        return (std::filesystem::canonical(dir) / name).string();
+    }
+    std::vector<Synced> synced;
+};
+
+TEST_F(DurableWrite, SyncsTheTemporaryBeforeTheRenameAndTheFolderAfterIt) {
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& path)> write; // "new" over "old"
+        std::string onDisk;                                 // what the target holds then
+    };
+    const Case cases[] = {
+        {"replaceFile",
+         [](const std::string& path) {
+             std::string failed, reason;
+             return replaceFile(path, path + ".tmp", "new", 3, true, failed, reason);
+         },
+         "new"},
+        {"settings",
+         [](const std::string& path) {
+             Settings s(path);
+             s.setInt("new", 1);
+             return s.flush();
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir + "f.xml";
+        write("f.xml", "old");
+        synced.clear();
+        watch(path, nullptr);
+        ASSERT_TRUE(c.write(path));
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(readFile(path, bytes));
+        const std::string now(bytes.begin(), bytes.end());
+        if (!c.onDisk.empty()) EXPECT_EQ(now, c.onDisk);
+        ASSERT_EQ(synced.size(), 2u);
+        EXPECT_EQ(synced[0].path, real("f.xml.tmp"));
+        EXPECT_EQ(synced[0].target, "old"); // before the rename
+        EXPECT_EQ(synced[1].path, std::filesystem::canonical(dir).string());
+        EXPECT_EQ(synced[1].target, now); // after it
+    }
+}
+
+// A sync that fails is a failed write, told as such; the old file is kept when the temporary's
+// sync fails. A file system that cannot sync folders (EINVAL) is no failure.
+TEST_F(DurableWrite, AFailedSyncIsAFailedWrite) {
+    struct Case {
+        const char* what;
+        size_t failing; // which sync fails: 0 the temporary, 1 the folder
+        int error;
+        bool written;
+        const char* target; // afterwards
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"temporary, EIO", 0, EIO, false, "old", "Input/output error"},
+        {"temporary, ENOSPC", 0, ENOSPC, false, "old", "No space left"},
+        {"folder, EIO", 1, EIO, false, "new", "folder not synced: Input/output error"},
+        {"folder, EINVAL", 1, EINVAL, true, "new", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir + "f.bin";
+        write("f.bin", "old");
+        synced.clear();
+        watch(path, [&](size_t n, const std::string&) { return n == c.failing ? c.error : 0; });
+        std::string failed, reason;
+        EXPECT_EQ(replaceFile(path, path + ".tmp", "new", 3, true, failed, reason), c.written);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        if (!c.written) EXPECT_EQ(failed, path);
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(readFile(path, bytes));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.target);
+        EXPECT_FALSE(fileExists(path + ".tmp"));
+    }
+    // A settings store that could not be synced says so.
+    Settings s(dir + "settings.xml");
+    s.setInt("a", 1);
+    watch(dir + "settings.xml", [](size_t, const std::string&) { return EIO; });
+    logs.clear();
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(logsWith("settings.xml"), 1u);
 }
 
 using SettingsStore = Scratch;

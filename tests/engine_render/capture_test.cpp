@@ -78,6 +78,8 @@ TEST(Capture, ListsAndTexturesReadBackUnchanged) {
 TEST(Capture, DamagedListsNameTheirLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"nailspa-capture 2\n", ":1: not a version 1 capture"},
+        {"\n\n\n", ":1: not a version 1 capture"},
+        {"\nnailspa-capture 1\n", ":1: not a version 1 capture"},
         {"nailspa-capture 1\nquad - 0\n", ":2: quad outside a list"},
         {"nailspa-capture 1\nlist frame 4 4 t9\n", ":2: unknown texture t9"},
         {"nailspa-capture 1\nlist frame 4 4 -\nclear 1 2 3 256\n", ":3: clear takes R G B A"},

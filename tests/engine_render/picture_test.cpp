@@ -70,7 +70,8 @@ std::vector<uint8_t> jpegOf(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     return out;
 }
 
-// A PNG that declares w x h and holds no pixel data.
+// A PNG that declares w x h and holds no pixel data: its header, then an empty IDAT (the reader
+// takes the header for whole only once it sees the data begin).
 std::vector<uint8_t> pngHeaderOnly(uint32_t w, uint32_t h) {
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
     std::vector<uint8_t> chunk = {'I', 'H', 'D', 'R'};
@@ -79,6 +80,11 @@ std::vector<uint8_t> pngHeaderOnly(uint32_t w, uint32_t h) {
     chunk.insert(chunk.end(), {8, 6, 0, 0, 0});
     uint32_t crc = uint32_t(crc32(0, chunk.data(), uInt(chunk.size())));
     out.insert(out.end(), chunk.begin(), chunk.end());
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(crc >> s));
+    const uint8_t idat[] = {'I', 'D', 'A', 'T'};
+    out.insert(out.end(), {0, 0, 0, 0});
+    out.insert(out.end(), idat, idat + 4);
+    crc = uint32_t(crc32(0, idat, 4));
     for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(crc >> s));
     return out;
 }
@@ -319,6 +325,49 @@ TEST_F(Pictures, BadPicturesLogOneLineAndGiveEmptyTextures) {
         EXPECT_NE(logs_[0].find(c.name), std::string::npos) << logs_[0];
         EXPECT_EQ(TextureCache::instance().find(c.name), nullptr) << c.name; // tried again later
     }
+}
+
+// The decoder's limits hold for a picture of any kind and are checked on its header alone: a
+// side above kMaxImageSide, or more than kMaxImagePixels in all though each side is within it.
+TEST_F(Pictures, DecoderRefusesPicturesBeyondItsLimitsFromTheHeader) {
+    // A real JPEG whose frame header claims w x h.
+    auto jpegClaiming = [](uint16_t w, uint16_t h) {
+        std::vector<uint8_t> j = jpegOf(8, 8, 1, 2, 3);
+        for (size_t i = 0; i + 8 < j.size(); ++i)
+            if (j[i] == 0xff && j[i + 1] == 0xc0) {
+                j[i + 5] = uint8_t(h >> 8), j[i + 6] = uint8_t(h);
+                j[i + 7] = uint8_t(w >> 8), j[i + 8] = uint8_t(w);
+                break;
+            }
+        return j;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"png wide", pngHeaderOnly(kMaxImageSide + 1, 1), "a side"},
+        {"png tall", pngHeaderOnly(1, kMaxImageSide + 1), "a side"},
+        {"png 8193 square", pngHeaderOnly(8193, 8193), "pixels in all"},
+        {"png full side, over the total", pngHeaderOnly(kMaxImageSide, 4097), "pixels in all"},
+        {"jpeg full side, over the total", jpegClaiming(4097, kMaxImageSide), "pixels in all"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image out;
+        std::string error;
+        EXPECT_FALSE(decodeImage(c.bytes.data(), c.bytes.size(), out, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_TRUE(out.empty());
+    }
+    // A full side is within the limit.
+    const std::vector<uint8_t> fullSide =
+        pngOf(PNG_FORMAT_GRAY, kMaxImageSide, 2, std::vector<uint8_t>(size_t(kMaxImageSide) * 2));
+    Image out;
+    std::string error;
+    EXPECT_TRUE(decodeImage(fullSide.data(), fullSide.size(), out, error)) << error;
+    EXPECT_EQ(out.width, kMaxImageSide);
 }
 
 // A damaged picture asked for again and again is read and logged once; once its file changes

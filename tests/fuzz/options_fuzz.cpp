@@ -24,7 +24,7 @@ void options(const uint8_t* data, size_t size) {
         FUZZ_CHECK("options", isOneLine(error.data(), error.size(), 300));
         return;
     }
-    FUZZ_CHECK("options", o.adRatio > 0 && o.adRatio <= 1);
+    FUZZ_CHECK("options", o.adRatio >= 0.5f && o.adRatio <= 1);
     FUZZ_CHECK("options", o.width >= 1 && o.width <= 16384 && o.height >= 1 && o.height <= 16384);
 }
 

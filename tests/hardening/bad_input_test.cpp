@@ -242,7 +242,7 @@ const BadInput kCases[] = {
      [](Scratch&, std::string&, std::vector<std::string>& args) {
          args = {"--ad-ratio", "3e38"};
      },
-     2, "--ad-ratio expects a number above 0 and at most 1", 1, false},
+     2, "--ad-ratio expects a number from 0.5 to 1", 1, false},
     // 8. Shots: the contact sheet keeps a bounded number of them.
     {"two_hundred_and_two_shots",
      [](Scratch&, std::string& script, auto&) {

@@ -200,25 +200,55 @@ TEST_F(PhotoTest, FlyingFrameHoldsTouchesAndGoesOnTheBackKey) {
     EXPECT_EQ(mv->editedNail, 3);
 }
 
-// A writable directory that cannot be written: the engine's one line about the file, the host is
-// still asked, the frame still flies.
-TEST_F(PhotoTest, UnwritableDirectoryLogsOnceAndStillAsksTheHostAndFlies) {
+// A photo that cannot be saved: the engine's one line about the file, the host is not asked (the
+// file under the photo's name, if any, is an older photo, and stays as it was), and the frame
+// still flies with the picture just taken.
+TEST_F(PhotoTest, AnUnsavedPhotoIsNotHandedToTheHostButStillFlies) {
+    struct Case {
+        const char* what;
+        void (*block)(const fs::path& writable);
+    };
+    const Case cases[] = {
+        {"the writable directory is a file",
+         [](const fs::path& w) {
+             fs::remove_all(w);
+             std::ofstream(w) << "not a directory";
+         }},
+        {"an older photo, the new one's temporary file blocked",
+         [](const fs::path& w) {
+             std::ofstream(w / kPhotoFile) << "an older photo";
+             fs::create_directories(w / (std::string(kPhotoFile) + ".part"));
+         }},
+    };
     ready();
     std::vector<std::string> asked;
     engine::setHostObserver({{}, [&](const std::string& m) { asked.push_back(m); }});
-    fs::remove_all(writable);
-    std::ofstream(writable) << "not a directory";
-    logLines.clear();
-    mv->CameraClick();
-    EXPECT_EQ(
-        std::count_if(logLines.begin(), logLines.end(),
-                      [](const std::string& l) { return l.find(kPhotoFile) != std::string::npos; }),
-        1)
-        << testing::PrintToString(logLines);
-    EXPECT_EQ(asked, (std::vector<std::string>{"saveToGallery"}));
-    ASSERT_NE(frame(), nullptr);
-    driver.advance(2.1);
-    EXPECT_EQ(frame(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(writable);
+        fs::create_directories(writable);
+        c.block(writable);
+        std::vector<unsigned char> before;
+        engine::readFile(photoPath(), before);
+        engine::setHostEnvironment(nullptr); // a missing method is reported again
+        asked.clear();
+        logLines.clear();
+        mv->CameraClick();
+        EXPECT_EQ(linesContaining(kPhotoFile), 1) << testing::PrintToString(logLines);
+        EXPECT_EQ(logLines.size(), 1u) << testing::PrintToString(logLines);
+        EXPECT_TRUE(asked.empty()) << testing::PrintToString(asked);
+        std::vector<unsigned char> after;
+        engine::readFile(photoPath(), after);
+        EXPECT_EQ(after, before);
+        ASSERT_NE(frame(), nullptr);
+        ASSERT_EQ(frame()->children().size(), 1u);
+        const auto* photo = dynamic_cast<const Sprite*>(frame()->children()[0]);
+        ASSERT_NE(photo, nullptr);
+        EXPECT_EQ(photo->contentSize(), windowDesignSize());
+        driver.advance(2.1);
+        EXPECT_EQ(frame(), nullptr);
+        fs::remove_all(writable);
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "game/overlays/home_confirm_popup.h"
 
 #include <fstream>
+#include <functional>
+#include <unistd.h>
 
 namespace zoom_test {
 namespace {
@@ -341,23 +343,98 @@ TEST_F(StoreTest, ABadPaintPictureGivesOneLineAndAnEmptyCanvas) {
     }
 }
 
-TEST_F(StoreTest, ADirectoryThatCannotBeWrittenLosesTheDesignWithOneLine) {
-    open(6);
-    pick(ZoomView::kStikers1, 1);
-    // A file where the directory was: nothing can be written under it, whoever runs the test.
-    fs::remove_all(writable);
-    std::ofstream(writable.string()) << "not a directory";
-    logLines.clear();
+// Each picture of a design reaches the disk before it takes the nail's name (else a power cut can
+// leave an empty picture under it), and the folder's new names after.
+TEST_F(StoreTest, EachPictureIsSyncedBeforeItTakesItsNameAndTheFolderAfter) {
+    std::vector<std::string> synced;
+    engine::setSyncFunction([&](int fd) {
+        char link[4096] = {};
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(self.c_str(), link, sizeof link - 1);
+        synced.emplace_back(link, size_t(std::max<ssize_t>(n, 0)));
+        return 0;
+    });
+    open(4);
     closeByButton();
-    EXPECT_EQ(linesContaining("nail design not saved"), 1);
-    EXPECT_EQ(logLines.size(), size_t(linesContaining("pos[")) + 1); // and the touch lines
-    for (auto* layer : {&mv->nailBackParts, &mv->nailPatterns, &mv->nailUpParts})
-        EXPECT_FALSE((*layer)[6]->isVisible());
-    EXPECT_EQ(mv->stikerRecords[6].size(), 1u); // the records live in memory
-    EXPECT_FALSE(_isZoomViewOpen);
-    open(6); // the game carries on
-    EXPECT_NE(stiker(1000), nullptr);
-    fs::remove(writable);
+    engine::setSyncFunction(nullptr);
+    const std::string folder = fs::canonical(writable).string();
+    std::vector<std::string> expected;
+    for (const char* file : kNailLayerFiles)
+        expected.insert(expected.end(), {folder + "/" + engine::format(file, 4) + ".tmp", folder});
+    EXPECT_EQ(synced, expected);
+}
+
+// A save that fails loses the design with one line, and the hand shows only what this save
+// wrote: never an older picture that lies under the nail's names (here a wide-layout one).
+TEST_F(StoreTest, AFailedSaveLosesTheDesignWithOneLineAndShowsOnlyWhatItWrote) {
+    engine::Image older;
+    older.width = 1024, older.height = 768;
+    older.rgba.resize(size_t(older.width) * size_t(older.height) * 4);
+    for (size_t i = 0; i < older.rgba.size(); i += 4) older.rgba[i + 2] = older.rgba[i + 3] = 255;
+    auto plantOlder = [&](const std::string& path) {
+        ASSERT_TRUE(engine::savePng(path, older, true));
+    };
+    struct Case {
+        const char* what;
+        int nail;
+        std::function<void(int nail)> block; // after the editor opened
+        std::array<bool, 3> shown;           // back part, pattern, sticker layer
+    };
+    const Case cases[] = {
+        {"the writable directory is a file",
+         6,
+         [&](int) {
+             // Nothing can be written under it, whoever runs the test.
+             fs::remove_all(writable);
+             std::ofstream(writable.string()) << "not a directory";
+         },
+         {false, false, false}},
+        {"older pattern and sticker layer, the back part's temporary blocked",
+         7,
+         [&](int n) {
+             plantOlder(nailPatternPath(n));
+             plantOlder(nailUpPartPath(n));
+             fs::create_directories(nailBackPartPath(n) + ".tmp");
+         },
+         {false, false, false}},
+        {"an older sticker layer, the pattern's temporary blocked",
+         8,
+         [&](int n) {
+             plantOlder(nailUpPartPath(n));
+             fs::create_directories(nailPatternPath(n) + ".tmp");
+         },
+         {true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.nail);
+        pick(ZoomView::kStikers1, 1);
+        c.block(c.nail);
+        logLines.clear();
+        closeByButton();
+        EXPECT_EQ(linesContaining("nail design not saved"), 1);
+        EXPECT_EQ(logLines.size(), size_t(linesContaining("pos[")) + 1); // and the touch lines
+        const size_t n = size_t(c.nail);
+        const Sprite* layers[] = {mv->nailBackParts[n], mv->nailPatterns[n], mv->nailUpParts[n]};
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(layers[k]->isVisible(), c.shown[k]) << k;
+            EXPECT_EQ(layers[k]->contentSize(), windowDesignSize()) << k;
+        }
+        EXPECT_EQ(mv->stikerRecords[n].size(), 1u); // the records live in memory
+        EXPECT_FALSE(_isZoomViewOpen);
+
+        // The game carries on, and once the fault is gone the design is saved and shown.
+        if (!fs::is_directory(writable)) fs::remove(writable);
+        fs::create_directories(writable);
+        for (const std::string& path : {nailBackPartPath(c.nail), nailPatternPath(c.nail)})
+            fs::remove(path + ".tmp");
+        open(c.nail);
+        EXPECT_NE(stiker(1000), nullptr);
+        logLines.clear();
+        closeByButton();
+        EXPECT_EQ(linesContaining("nail design not saved"), 0);
+        for (const Sprite* layer : layers) EXPECT_TRUE(layer->isVisible());
+    }
 }
 
 } // namespace

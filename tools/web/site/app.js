@@ -183,8 +183,15 @@ function countWork(ms) {
 
 function gameArguments(size) {
   const args = ['--size', size[0] + 'x' + size[1], '--assets', ASSETS, '--writable', WRITABLE];
+  // A banner takes at most half the screen: the runner refuses other ratios.
   const ratio = params.get('ad-ratio');
-  if (ratio !== null && /^\d*\.?\d+$/.test(ratio)) args.push('--ad-ratio', ratio);
+  if (ratio !== null) {
+    if (/^\d*\.?\d+$/.test(ratio) && Number(ratio) >= 0.5 && Number(ratio) <= 1) {
+      args.push('--ad-ratio', ratio);
+    } else {
+      console.warn('ad-ratio=' + ratio + ' ignored: a number from 0.5 to 1');
+    }
+  }
   const seed = params.get('seed');
   if (seed !== null && /^\d{1,10}$/.test(seed)) args.push('--seed', seed);
   return args;
