@@ -11,6 +11,7 @@
 #include "game/app/helpers.h"
 #include "game/decoration/main_view.h"
 #include "game/overlays/all_nail_confirm_popup.h"
+#include "game/zoom/stiker_class.h"
 
 #include <cmath>
 
@@ -93,8 +94,8 @@ void ZoomView::tintBrush(engine::Color3 colour) {
 // The debug line follows from the screen pattern.
 void ZoomView::onTouchEnded(engine::Touch*, engine::InputEvent*) {
     // Deleting the only sticker sets the flag and takes away the one sticker that would have
-    // cleared it at this touch's end; the editor sees every touch end.
-    _isStikerOnMove = false;
+    // cleared it at this touch's end; the editor sees every touch end, after the stickers.
+    _isStikerOnMove = StikerClass::anyDragging(this);
 }
 
 void ZoomView::onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) {

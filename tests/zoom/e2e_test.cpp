@@ -145,4 +145,22 @@ TEST(ZoomE2E, TheEditorFromANailTapToAllTenNails) {
         }
 }
 
+// One back key with the apply-to-all popup open closes the popup and nothing else; the next one
+// closes the editor. The decoration view never asks whether to leave.
+TEST(ZoomE2E, ABackKeyForTheEditorsPopupLeavesTheViewBehindAlone) {
+    const Played run = play("back_key.script");
+    ASSERT_EQ(run.status, 0);
+    const auto& t = run.trace;
+    const size_t popup = indexOf(t, "add AllNailConfirmPopup ZoomView z=111 tag=2373");
+    ASSERT_LT(popup, t.size());
+    EXPECT_LT(indexOf(t, "remove AllNailConfirmPopup", popup), t.size());
+    EXPECT_LT(indexOf(t, "remove ZoomView", popup), t.size());
+    EXPECT_EQ(indexOf(t, "add HomeConfirmPopup MainView z=1000 tag=2373"), t.size());
+    // After the first key the editor is still open; after the second the view shows no popup.
+    EXPECT_NE(run.dump("back_02.dump").find("ZoomView"), std::string::npos);
+    const std::string closed = run.dump("back_03.dump");
+    EXPECT_EQ(closed.find("ZoomView"), std::string::npos);
+    EXPECT_EQ(closed.find("HomeConfirmPopup"), std::string::npos);
+}
+
 } // namespace
