@@ -29,6 +29,12 @@ namespace engine {
 class Node;
 
 constexpr int kKeyBack = 6; // the back key
+// Letter keys have the code of their capital ('A' to 'Z'). A key pressed while Ctrl or Shift is
+// held has these bits added to its code (Ctrl+Shift+Z is kKeyCtrl | kKeyShift | 'Z'), so a
+// handler that compares codes with kKeyBack sees no back key in Ctrl+Back.
+constexpr int kKeyCtrl = 1 << 16;
+constexpr int kKeyShift = 1 << 17;
+constexpr int kKeyModifiers = kKeyCtrl | kKeyShift;
 
 // One finger. Locations are in view coordinates (window pixels, origin top left).
 class Touch : public Ref {

@@ -6,6 +6,7 @@
 #include "game/app/globals.h"
 #include "game/app/helpers.h"
 #include "game/app/layout.h"
+#include "game/zoom/edit_history.h"
 #include "game/zoom/zoom_view.h"
 
 #include <algorithm>
@@ -70,6 +71,18 @@ void StikerClass::createStiker(const std::string& name, Vec2 position, Vec2 scal
         panelButtons[kPin]->setTag(kPinnedTag);
         panelButtons[kPin]->setTexture(editor::kStickerPinned);
     }
+}
+
+void StikerClass::setStikerState(const DesignStiker& s) {
+    stikerSprite->setPosition(s.record.position);
+    stikerSprite->setScale(s.record.scale.x, s.record.scale.y);
+    stikerSprite->setRotation(s.record.rotation);
+    Sprite* pin = panelButtons[kPin];
+    if (s.record.lock != isStikerLock())
+        pin->setTexture(s.record.lock ? editor::kStickerPinned : editor::kStickerUnpinned);
+    pin->setTag(s.pinTag);
+    dragTouch.reset();
+    stikerSprite->setTag(s.bodyTag);
 }
 
 // --- selection -------------------------------------------------------------------------------

@@ -32,6 +32,7 @@ class Sprite;
 class Touch;
 } // namespace engine
 class ZoomView;
+struct DesignStiker;
 
 // The name, spelling included, is part of the game's design and must stay as it is.
 class StikerClass : public Screen<StikerClass> {
@@ -80,6 +81,9 @@ public:
     engine::Vec2 getStikerScale() const;
     float getStikerRotation() const;
     bool isStikerLock() const;
+
+    // Takes the state of `s` (place, scale, turn, pin, tags) from the undo history; ends a drag.
+    void setStikerState(const DesignStiker& s);
 
     // Whether a live touch drags this sticker.
     bool isDragging() const;
