@@ -163,4 +163,39 @@ TEST(ZoomE2E, ABackKeyForTheEditorsPopupLeavesTheViewBehindAlone) {
     EXPECT_EQ(closed.find("HomeConfirmPopup"), std::string::npos);
 }
 
+// Two strokes taken back one by the button and one by Ctrl+Z, brought again by Ctrl+Shift+Z and
+// Ctrl+Y; a sticker undone and redone; the reopened nail has both strokes, the sticker and
+// nothing to undo.
+TEST(ZoomE2E, UndoAndRedoTakeStrokesBackAndBringThemAgain) {
+    const Played run = play("undo.script");
+    ASSERT_EQ(run.status, 0);
+    // The brush's purple on the nail's pink: green is what it takes away.
+    auto painted = [&](const std::string& shot, float y) {
+        const engine::Image im = run.shot(shot);
+        return im.width == 768 && pixel(im, 265, y)[1] < 100; // beside the gloss
+    };
+    struct Row {
+        const char* shot;
+        bool upper, lower;
+    };
+    for (const Row& r :
+         {Row{"undo_02_two_strokes.png", true, true}, Row{"undo_03_one_stroke.png", true, false},
+          Row{"undo_04_none.png", false, false}, Row{"undo_05_one_again.png", true, false},
+          Row{"undo_06_both_again.png", true, true}, Row{"undo_10_reopened.png", true, true}}) {
+        EXPECT_EQ(painted(r.shot, 680), r.upper) << r.shot;
+        EXPECT_EQ(painted(r.shot, 600), r.lower) << r.shot;
+    }
+    const auto& t = run.trace;
+    const size_t added = indexOf(t, "add StikerClass ZoomView z=10 tag=1000");
+    const size_t undone = indexOf(t, "remove StikerClass", added);
+    ASSERT_LT(undone, t.size());
+    EXPECT_LT(indexOf(t, "add StikerClass ZoomView z=10 tag=1000", undone), t.size());
+    EXPECT_NE(run.dump("undo_08.dump").find("\"btnRedo.png\" pos=80,694 scale=1,1 rot=0 op=150"),
+              std::string::npos);
+    const std::string reopened = run.dump("undo_10.dump");
+    EXPECT_NE(reopened.find("\"btnUndo.png\" pos=80,799 scale=1,1 rot=0 op=150"),
+              std::string::npos);
+    EXPECT_NE(reopened.find("\"UseItem_4_1.png\" pos=380,665"), std::string::npos);
+}
+
 } // namespace
