@@ -106,12 +106,16 @@ void ZoomView::onTouchEnded(engine::Touch* touch, engine::InputEvent*) {
     // Deleting the only sticker sets the flag and takes away the one sticker that would have
     // cleared it at this touch's end; the editor sees every touch end, after the stickers.
     _isStikerOnMove = StikerClass::anyDragging(this);
-    // The stickers have had this end: a move, turn or deletion is complete. A stroke is when
-    // no other painting touch is still down.
+    // The stickers have had this end: a move, turn or deletion is complete; a stroke is when no
+    // other painting touch is still down.
     std::erase_if(paintingTouches, [&](const engine::Ptr<engine::Touch>& t) {
         return t.get() == touch || !t->isDown();
     });
-    commitStep(paintingTouches.empty());
+    // A sticker another finger still drags makes its step when that drag ends.
+    if (!_isStikerOnMove)
+        commitStep(paintingTouches.empty());
+    else if (paintingTouches.empty())
+        commitPaint();
 }
 
 void ZoomView::onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) {

@@ -145,6 +145,7 @@ TEST_F(StikerTest, DeletingTheNewerOfTwoSelectsTheOlder) {
 TEST_F(StikerTest, ADragBelongsToTheFingerThatBeganIt) {
     StikerClass* s = add();
     const Vec2 start = s->getStikerPosition();
+    const size_t steps = zv->history.size();
     finger(0, 'd', start);
     finger(0, 'm', start + Vec2{20, -30});
     EXPECT_EQ(s->getStikerPosition(), (start + Vec2{20, -30}));
@@ -159,6 +160,7 @@ TEST_F(StikerTest, ADragBelongsToTheFingerThatBeganIt) {
     finger(0, 'u', start + Vec2{40, -60});
     EXPECT_EQ(s->stikerSprite->tag(), StikerClass::kRestingTag);
     EXPECT_FALSE(_isStikerOnMove);
+    EXPECT_EQ(zv->history.size(), steps + 1) << "one drag, one step";
 }
 
 // A drag whose end came during the input pause after a panel tap lets go of its sticker: a later
