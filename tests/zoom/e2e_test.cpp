@@ -1,6 +1,7 @@
-// The editor end to end: `nailspa --headless` on e2e/editor.script, checked on its trace, its
-// dumps and its shots: the painted corner of nail 2 is seen on the hand where the nail's
-// transform puts it.
+// The editor end to end: `nailspa --headless` on the scripts of e2e/, checked on their traces,
+// dumps and shots: the painted corner of nail 2 is seen on the hand where the nail's transform
+// puts it (editor.script), a back key for the editor's popup stays the editor's
+// (back_key.script), strokes and a sticker undone and redone (undo.script).
 #include "engine/image.h"
 #include "tests/support/child_process.h"
 
