@@ -77,7 +77,7 @@ void EventDispatcher::removeAllListeners() {
         l->node_ = nullptr;
     }
     listeners_.clear();
-    touches_.clear();
+    clearTouches();
 }
 
 void EventDispatcher::setEnabled(bool on) {
@@ -86,6 +86,7 @@ void EventDispatcher::setEnabled(bool on) {
 }
 
 void EventDispatcher::clearTouches() {
+    for (ActiveTouch& t : touches_) t.touch->down_ = false;
     touches_.clear();
 }
 
@@ -136,9 +137,15 @@ template <class L> std::vector<Ptr<L>> EventDispatcher::frontToBack() {
 }
 
 void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewLocation) {
-    if (!accepts()) return; // dropped, not queued
     auto active = std::find_if(touches_.begin(), touches_.end(),
                                [&](const ActiveTouch& t) { return t.touch->id() == id; });
+    if (!accepts()) { // dropped, not queued; an end still ends the touch
+        if (active != touches_.end() && phase != TouchPhase::Began && phase != TouchPhase::Moved) {
+            active->touch->down_ = false;
+            touches_.erase(active);
+        }
+        return;
+    }
     auto onScreen = [](float v) { return std::fabs(v) <= kMaxTouchCoordinate; }; // false for NaN
     if (!onScreen(viewLocation.x) || !onScreen(viewLocation.y)) {
         bool ends = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
@@ -157,7 +164,10 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewLocation)
 
     if (phase == TouchPhase::Began) {
         // A stale touch with the same id (its end was dropped) is forgotten silently.
-        if (active != touches_.end()) touches_.erase(active);
+        if (active != touches_.end()) {
+            active->touch->down_ = false;
+            touches_.erase(active);
+        }
         Ptr<Touch> touch = Ptr<Touch>::adopt(new Touch);
         touch->id_ = id;
         touch->location_ = touch->previous_ = touch->start_ = viewLocation;
@@ -181,7 +191,10 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewLocation)
     std::vector<Ptr<TouchListener>> claimers = active->claimers;
     touch->previous_ = touch->location_;
     touch->location_ = viewLocation;
-    if (phase != TouchPhase::Moved) touches_.erase(active);
+    if (phase != TouchPhase::Moved) {
+        touch->down_ = false;
+        touches_.erase(active);
+    }
     for (auto& l : claimers) {
         if (!deliverable(l.get())) continue;
         auto fn = phase == TouchPhase::Moved   ? l->onMoved

@@ -13,7 +13,9 @@
 //
 // Touches: a listener that returns true from onBegan claims the touch and then gets its moves,
 // end and cancel (in the claiming order). A swallowing listener that claims a touch hides it from
-// the listeners behind it. Keys are never claimed: every key listener gets every key event.
+// the listeners behind it. An end or cancel that arrives while the dispatcher is off is not
+// delivered, but the touch is over (Touch::isDown). Keys are never claimed: every key listener
+// gets every key event.
 #pragma once
 
 #include "engine/math.h"
@@ -27,6 +29,12 @@ namespace engine {
 class Node;
 
 constexpr int kKeyBack = 6; // the back key
+// Letter keys have the code of their capital ('A' to 'Z'). A key pressed while Ctrl or Shift is
+// held has these bits added to its code (Ctrl+Shift+Z is kKeyCtrl | kKeyShift | 'Z'), so a
+// handler that compares codes with kKeyBack sees no back key in Ctrl+Back.
+constexpr int kKeyCtrl = 1 << 16;
+constexpr int kKeyShift = 1 << 17;
+constexpr int kKeyModifiers = kKeyCtrl | kKeyShift;
 
 // One finger. Locations are in view coordinates (window pixels, origin top left).
 class Touch : public Ref {
@@ -39,11 +47,17 @@ public:
     Vec2 location() const;
     Vec2 previousLocation() const;
     Vec2 startLocation() const;
+    // True until the touch is over for the dispatcher: its end or cancel arrived (delivered, or
+    // dropped while input was off), or it was forgotten (a scene change, a new touch with its
+    // id). A listener that follows one touch across frames checks this: a touch that ended
+    // while input was off never sends its end.
+    bool isDown() const { return down_; }
 
 private:
     friend class EventDispatcher;
     int id_ = 0;
     Vec2 location_, previous_, start_;
+    bool down_ = true;
 };
 
 // Passed with every touch and key callback; the target is the node of the listener being

@@ -185,6 +185,14 @@ private:
             if (e.type == SDL_FINGERUP) fingers_[size_t(id) - 1].second = false;
             break;
         }
+        case SDL_KEYDOWN: { // Ctrl (or Cmd) with a letter, on its press: Ctrl is surely held
+            const SDL_Keycode k = e.key.keysym.sym;
+            const Uint16 mod = e.key.keysym.mod;
+            if (e.key.repeat || k < SDLK_a || k > SDLK_z || !(mod & (KMOD_CTRL | KMOD_GUI))) return;
+            ev.kind = EventKind::Key;
+            ev.keyCode = ('A' + int(k - SDLK_a)) | kKeyCtrl | ((mod & KMOD_SHIFT) ? kKeyShift : 0);
+            break;
+        }
         case SDL_KEYUP:
             switch (e.key.keysym.sym) {
             case SDLK_ESCAPE:

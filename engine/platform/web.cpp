@@ -70,6 +70,14 @@ EM_JS(int, ns_canvas_open, (int width, int height, int backKey), {
     });
     window.addEventListener('keydown', (e) => {
         if (e.key === 'Backspace' || e.key === 'Escape') e.preventDefault();
+        // Undo and redo: Ctrl (or Cmd) with Z or Y, as the engine's codes with kKeyCtrl (1 << 16)
+        // and kKeyShift (1 << 17); the browser's other shortcuts stay the browser's.
+        const letter = e.key.length === 1 ? e.key.toUpperCase() : '';
+        if ((e.ctrlKey || e.metaKey) && (letter === 'Z' || letter === 'Y')) {
+            e.preventDefault();
+            if (!e.repeat)
+                push(4, 0, 0, 0, letter.charCodeAt(0) + 65536 + (e.shiftKey ? 131072 : 0));
+        }
     });
     window.addEventListener('keyup', (e) => {
         if (e.key === 'Backspace' || e.key === 'Escape') push(4, 0, 0, 0, backKey);
@@ -83,6 +91,9 @@ EM_JS(int, ns_canvas_open, (int width, int height, int backKey), {
     arm();
     return 1;
 });
+
+static_assert(engine::kKeyCtrl == 1 << 16 && engine::kKeyShift == 1 << 17,
+              "ns_canvas_open's key handler writes these bits");
 
 EM_JS(int, ns_canvas_take, (float* out, int max), {
     const q = Module.nsWindow.queue;

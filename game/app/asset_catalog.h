@@ -141,6 +141,8 @@ constexpr const char* kCategoryIcons = "ZV_MainPanel_%d.png"; // category 1 to k
 constexpr const char* kPanelButton = "ZV_button_2.png";
 constexpr const char* kCloseEditor = "btnLeg.png";
 constexpr const char* kApplyAll = "btnApplyAll.png";
+constexpr const char* kUndo = "btnUndo.png";
+constexpr const char* kRedo = "btnRedo.png";
 // The selected sticker's panel and its entries.
 constexpr const char* kStickerPanel = "Item_panel.png";
 constexpr const char* kStickerPinned = "Item_panel_lock_0.png";
@@ -152,10 +154,23 @@ constexpr const char* kStickerThumbnail = "Item_panel_button.png";
 constexpr const char* kStickerShrink = "Item_panel_minus.png";
 constexpr const char* kStickerRotateLeft = "Item_panel_rotat_left.png";
 constexpr const char* kStickerDelete = "Item_panel_delete.png";
-inline constexpr std::array kFiles{
-    kBackground,  kPillow,           kFinger,        kPanelButton,       kCloseEditor,
-    kApplyAll,    kStickerPanel,     kStickerPinned, kStickerUnpinned,   kStickerRotateRight,
-    kStickerGrow, kStickerThumbnail, kStickerShrink, kStickerRotateLeft, kStickerDelete};
+inline constexpr std::array kFiles{kBackground,
+                                   kPillow,
+                                   kFinger,
+                                   kPanelButton,
+                                   kCloseEditor,
+                                   kApplyAll,
+                                   kStickerPanel,
+                                   kStickerPinned,
+                                   kStickerUnpinned,
+                                   kStickerRotateRight,
+                                   kStickerGrow,
+                                   kStickerThumbnail,
+                                   kStickerShrink,
+                                   kStickerRotateLeft,
+                                   kStickerDelete,
+                                   kUndo,
+                                   kRedo};
 } // namespace editor
 
 namespace popups {

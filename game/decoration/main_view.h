@@ -103,6 +103,8 @@ public:
     void onTouchMoved(engine::Touch* touch, engine::InputEvent* event) override;
     void onTouchEnded(engine::Touch* touch, engine::InputEvent* event) override;
     void onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) override;
+    // While the editor is open the keys are its own, as the touches are.
+    void onKeyReleased(int keyCode, engine::InputEvent* event) override;
     engine::Node* backKeyGuard() override;
     void onBackKey() override;
     // First nail (index order) whose hit rectangle holds `point` (view space), or -1.

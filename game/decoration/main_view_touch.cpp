@@ -103,6 +103,13 @@ void MainView::onTouchCancelled(engine::Touch* touch, engine::InputEvent* event)
     onTouchEnded(touch, event);
 }
 
+// The editor sees every key before this view: a back key that closed one of its popups, or that
+// its guard swallowed, must not open the home confirmation behind it.
+void MainView::onKeyReleased(int keyCode, engine::InputEvent* event) {
+    if (_isZoomViewOpen) return;
+    Screen::onKeyReleased(keyCode, event);
+}
+
 engine::Node* MainView::backKeyGuard() {
     return background;
 }

@@ -6,6 +6,7 @@
 #include "game/app/globals.h"
 #include "game/app/helpers.h"
 #include "game/app/layout.h"
+#include "game/zoom/edit_history.h"
 #include "game/zoom/zoom_view.h"
 
 #include <algorithm>
@@ -72,6 +73,18 @@ void StikerClass::createStiker(const std::string& name, Vec2 position, Vec2 scal
     }
 }
 
+void StikerClass::setStikerState(const DesignStiker& s) {
+    stikerSprite->setPosition(s.record.position);
+    stikerSprite->setScale(s.record.scale.x, s.record.scale.y);
+    stikerSprite->setRotation(s.record.rotation);
+    Sprite* pin = panelButtons[kPin];
+    if (s.record.lock != isStikerLock())
+        pin->setTexture(s.record.lock ? editor::kStickerPinned : editor::kStickerUnpinned);
+    pin->setTag(s.pinTag);
+    dragTouch.reset();
+    stikerSprite->setTag(s.bodyTag);
+}
+
 // --- selection -------------------------------------------------------------------------------
 
 void StikerClass::showStikerPanel() {
@@ -122,7 +135,38 @@ bool StikerClass::isStikerLock() const {
 
 // --- touches ---------------------------------------------------------------------------------
 
-bool StikerClass::onTouchBegan(engine::Touch*, engine::InputEvent*) {
+bool StikerClass::isDragging() const {
+    return stikerSprite && stikerSprite->tag() == kDraggingTag && dragTouch && dragTouch->isDown();
+}
+
+bool StikerClass::anyDragging(ZoomView* editor) {
+    bool any = false;
+    forEachStiker(editor, [&](StikerClass* s) { any = any || s->isDragging(); });
+    return any;
+}
+
+void StikerClass::endDrag() {
+    stikerSprite->setTag(kRestingTag);
+    dragTouch.reset();
+}
+
+void StikerClass::releaseLostDrags() {
+    bool released = false;
+    auto release = [&](StikerClass* s) {
+        if (!s->stikerSprite || s->stikerSprite->tag() != kDraggingTag || s->isDragging()) return;
+        s->endDrag();
+        released = true;
+    };
+    auto* editor = parentAs<ZoomView>();
+    if (editor)
+        forEachStiker(editor, release);
+    else
+        release(this);
+    if (released) _isStikerOnMove = editor ? anyDragging(editor) : isDragging();
+}
+
+bool StikerClass::onTouchBegan(engine::Touch* touch, engine::InputEvent*) {
+    releaseLostDrags();
     if (_isStikerOnMove || !stikerSprite) return true;
     const bool pinned = isStikerLock();
     if (hitTest(stikerSprite)) {
@@ -132,6 +176,7 @@ bool StikerClass::onTouchBegan(engine::Touch*, engine::InputEvent*) {
             _isStikerOnMove = true;
             dragOffset = stikerSprite->position() - touchPoint;
             stikerSprite->setTag(kDraggingTag);
+            dragTouch = touch;
         }
     }
     if (!stikerPanel->isVisible() || stikerPanel->numberOfRunningActions() > 0) return true;
@@ -199,18 +244,19 @@ void StikerClass::pulseThumbnail() {
                                   engine::ScaleTo::create(kPulseStepSeconds, kThumbnailScale)}));
 }
 
-void StikerClass::onTouchMoved(engine::Touch*, engine::InputEvent*) {
-    if (!stikerSprite || stikerSprite->tag() != kDraggingTag) return;
+void StikerClass::onTouchMoved(engine::Touch* touch, engine::InputEvent*) {
+    if (touch != dragTouch.get() || !isDragging()) return;
     const engine::Size d = windowDesignSize();
     const Vec2 p = dragOffset + touchPoint;
     stikerSprite->setPosition(std::clamp(p.x, 0.0f, d.width), std::clamp(p.y, kMinY, d.height));
 }
 
 // The debug line follows from the screen pattern.
-void StikerClass::onTouchEnded(engine::Touch*, engine::InputEvent*) {
+void StikerClass::onTouchEnded(engine::Touch* touch, engine::InputEvent*) {
     if (!stikerSprite) return;
-    _isStikerOnMove = false;
-    stikerSprite->setTag(kRestingTag);
+    if (touch == dragTouch.get() || !isDragging()) endDrag();
+    auto* editor = parentAs<ZoomView>();
+    _isStikerOnMove = editor ? anyDragging(editor) : isDragging();
 }
 
 void StikerClass::onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) {

@@ -9,7 +9,10 @@
 //
 // Input: every sticker and the editor see every touch (nothing is swallowed); stickers in front
 // see it first. The first unpinned sticker whose body is hit sets _isStikerOnMove and drags;
-// while the flag is set the others ignore the touch. Every touch end clears it.
+// while the flag is set the others ignore the touch. The drag belongs to that one touch: other
+// fingers neither move it nor end it, and a touch that ended while input was off (its end never
+// arrives) lets go of the sticker at the next touch. At every touch end the flag is left set
+// only while a drag is still under way.
 //
 // Use (the caller adds the sticker first, so it can reach the other stickers):
 //     StikerClass* s = StikerClass::create();
@@ -17,6 +20,7 @@
 //     s->createStiker(engine::format(assets::editor::kItemPictures.format, 4, 1));
 #pragma once
 
+#include "engine/input.h"
 #include "engine/math.h"
 #include "engine/ref.h"
 #include "game/app/screen.h"
@@ -25,7 +29,10 @@
 
 namespace engine {
 class Sprite;
-}
+class Touch;
+} // namespace engine
+class ZoomView;
+struct DesignStiker;
 
 // The name, spelling included, is part of the game's design and must stay as it is.
 class StikerClass : public Screen<StikerClass> {
@@ -75,6 +82,14 @@ public:
     float getStikerRotation() const;
     bool isStikerLock() const;
 
+    // Takes the state of `s` (place, scale, turn, pin, tags) from the undo history; ends a drag.
+    void setStikerState(const DesignStiker& s);
+
+    // Whether a live touch drags this sticker.
+    bool isDragging() const;
+    // Whether a live touch drags any sticker of `editor`.
+    static bool anyDragging(ZoomView* editor);
+
     bool onTouchBegan(engine::Touch* touch, engine::InputEvent* event) override;
     void onTouchMoved(engine::Touch* touch, engine::InputEvent* event) override;
     void onTouchEnded(engine::Touch* touch, engine::InputEvent* event) override;
@@ -86,6 +101,8 @@ public:
     engine::Vec2 dragOffset;
     engine::Sprite* stikerPanel = nullptr;
     engine::RefList<engine::Sprite> panelButtons;
+    // The touch that began the drag (while stikerSprite is tagged kDraggingTag).
+    engine::Ptr<engine::Touch> dragTouch;
 
 private:
     friend class Screen<StikerClass>;
@@ -95,4 +112,7 @@ private:
     void togglePin();
     void scaleBy(float step);
     void pulseThumbnail();
+    void endDrag();
+    // Ends the drags whose touch is over without its end having reached the stickers.
+    void releaseLostDrags();
 };

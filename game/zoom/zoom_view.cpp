@@ -29,6 +29,9 @@ constexpr int kCornerButtonZ = 100, kSettingPanelZ = 100;
 constexpr float kFingerY = 363;
 constexpr Vec2 kNailAnchor{0.5f, 0}; // bottom centre
 constexpr float kLegButtonX = 80, kLegButtonBelowTop = 230, kApplyAllBelowTop = 80;
+// Undo and redo stand in the column under the close button, clear of the nail, the sticker
+// panel and the item panels in both window shapes.
+constexpr float kUndoBelowLeg = 125, kRedoBelowLeg = 230;
 
 constexpr std::array<engine::Color3, ZoomView::kItems> kColourTable{{
     {138, 23, 139}, {71, 0, 41},    {163, 16, 71},  {190, 195, 38}, {77, 0, 89},
@@ -89,6 +92,11 @@ void ZoomView::build() {
     applyAllButton =
         createSprite(this, editor::kApplyAll, {kLegButtonX, d.height - kApplyAllBelowTop + shiftY},
                      kCornerButtonZ, 1, 1);
+    const float legY = legButton->position().y;
+    undoButton = createSprite(this, editor::kUndo, {kLegButtonX, legY - kUndoBelowLeg},
+                              kCornerButtonZ, 1, 1);
+    redoButton = createSprite(this, editor::kRedo, {kLegButtonX, legY - kRedoBelowLeg},
+                              kCornerButtonZ, 1, 1);
 
     currentCategory = kNoCategory;
     endedTouchCount = 0;
@@ -114,6 +122,11 @@ void ZoomView::setNailView(int index, int shape) {
     nailBase->setTexture(fileName(editor::kNails, shape));
     nailTop->setTexture(fileName(editor::kNailGlosses, shape));
     setMask();
+    // The session's history starts from the nail as it was stored.
+    history.clear();
+    pendingPaint = {};
+    committedDesign = captureDesign();
+    updateHistoryButtons();
 }
 
 // The picture is read past the texture cache, so a file written since is never shadowed by an
@@ -140,6 +153,7 @@ void ZoomView::restorePaint() {
 
 void ZoomView::restorePattern(int index) {
     if (index < 0 || index >= kItems) return;
+    shownPattern = index;
     patternSprite->setOpacity(255);
     patternSprite->setTexture(
         engine::format(editor::kItemPictures.format, kPattern + 1, index + 1));

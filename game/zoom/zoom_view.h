@@ -7,7 +7,8 @@
 //   nailTop (z 6)  the gloss, above the mask
 //   stickers (z 10, tags 1000 up)  StikerClass layers, not clipped
 //   mainPanel (z 15)  six categories, four at a time; one item panel of 20 items each
-//   settings panel, legButton (close), applyAllButton (z 100); the apply-to-all popup (z 111)
+//   settings panel, legButton (close), applyAllButton, undoButton, redoButton (z 100); the
+//   apply-to-all popup (z 111)
 //
 // Life cycle: MainView::openZoomEditor creates it, adds it and calls setNailView, which takes the
 // nail's paint, pattern and stickers out of the nail design store. Closing (legButton, the back
@@ -19,8 +20,16 @@
 // of `colours` and make touch moves paint; 2 puts a pattern on; 3, 4, 5 add stickers. The item
 // panel of category c shows page p (its tag, 1..5): items 4p - 4 .. 4p - 1.
 //
-// A photo (CameraClick) hides legButton, applyAllButton and mainPanel while it draws; the settings
-// panel hides itself around the call.
+// Undo and redo (zoom_view_history.cpp): every change of the design is one step of `history`,
+// taken when it is complete: a stroke when its touch ends, a sticker's move, turn, growth, pin or
+// deletion when the touch that did it ends, a pattern or a new sticker as soon as its item is
+// tapped. A step is what differs from `committedDesign` (the design after the last step) plus
+// the canvas tiles the stroke kept in `pendingPaint` before painting over them. Undo and redo
+// (their buttons, Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y) obey the popup and the guard like the other
+// buttons; the history lives and dies with the editor.
+//
+// A photo (CameraClick) hides legButton, applyAllButton, the undo and redo buttons and mainPanel
+// while it draws; the settings panel hides itself around the call.
 #pragma once
 
 #include "engine/math.h"
@@ -34,6 +43,7 @@
 #include "game/overlays/all_nail_confirm_popup.h"
 #include "game/overlays/confirm_popup.h"
 #include "game/overlays/photo_screen.h"
+#include "game/zoom/edit_history.h"
 
 #include <array>
 #include <string>
@@ -103,6 +113,8 @@ public:
     void onTouchMoved(engine::Touch* touch, engine::InputEvent* event) override;
     void onTouchEnded(engine::Touch* touch, engine::InputEvent* event) override;
     void onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) override;
+    // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y; every other key as the screen pattern says.
+    void onKeyReleased(int keyCode, engine::InputEvent* event) override;
     engine::Node* backKeyGuard() override;
     void onBackKey() override;
     // Yes on the apply-to-all popup: saves for all nails and closes.
@@ -115,6 +127,21 @@ public:
     // Dabs of the open colour category from `from` back towards `to` (editor space), one point
     // apart, in one begin/end and one flush. Nothing for a distance of 1 point or less.
     void paintStroke(engine::Vec2 from, engine::Vec2 to);
+
+    // --- undo and redo (zoom_view_history.cpp) ----------------------------------------------
+    // The design as it is now.
+    Design captureDesign() const;
+    // Makes the design `d`: pattern, stickers (made again, changed or removed), selection.
+    void applyDesign(const Design& d);
+    // Records what changed since the last step as one step; the paint too when `withPaint`.
+    void commitStep(bool withPaint);
+    // Records the paint since the last step as a step of its own.
+    void commitPaint();
+    // Take back the last step / apply again the last one taken back, when there is one.
+    void undo();
+    void redo();
+    // Dims the buttons with nothing to do.
+    void updateHistoryButtons();
 
     // Fields, in declaration order (touchPoint, shiftY and endedTouchCount come from ScreenBase,
     // the category strip and the item panels from PanelStrip).
@@ -135,6 +162,16 @@ public:
     int nextStikerTag = kFirstStikerTag;
 
     SettingPanel* settingPanel = nullptr;
+    engine::Sprite* undoButton = nullptr;
+    engine::Sprite* redoButton = nullptr;
+    // The pattern item on the nail, -1 for none.
+    int shownPattern = -1;
+    EditHistory history;
+    Design committedDesign;
+    // Tiles the strokes since the last step painted over, as they were.
+    PaintTiles pendingPaint;
+    // The touches that painted since the last step.
+    std::vector<engine::Ptr<engine::Touch>> paintingTouches;
     // The one brush dab, moved and drawn for every point of a stroke; never in the scene.
     engine::Ptr<engine::Sprite> brushDab;
     // assets::spa::kBrush, loaded on the first stroke, and a copy with brushTintColour baked in.
@@ -157,4 +194,12 @@ private:
     // The decoration view's pattern index of this nail, when the editor is its child.
     void storePatternIndex(int index);
     engine::Vec2 toEditor(engine::Vec2 viewPoint) const;
+    // The undo and redo buttons of the touch-began handler; true when one was hit.
+    bool touchHistoryButtons();
+    bool historyHeld() const;
+    void pressUndo();
+    void pressRedo();
+    void showPattern(int index, const std::string& picture);
+    // A touch paints: a stroke whose touch ended unseen (input was off) becomes its own step.
+    void notePaintingTouch(engine::Touch* touch);
 };

@@ -87,6 +87,8 @@ bool ZoomView::touchItems(int c) {
         } else if (c == kPattern) {
             takeOffPattern(int(j));
         }
+        // A pattern or a new sticker is a step at once: this touch's end falls in the pause.
+        commitStep(false);
         // A chosen colour stays chosen: the tap only sounds.
         return true;
     }
@@ -106,6 +108,7 @@ void ZoomView::subPanelAction(int j) {
         break;
     case kPattern:
         storePatternIndex(j);
+        shownPattern = j;
         patternSprite->setOpacity(255);
         patternSprite->setTexture(engine::format(editor::kItemPictures.format, kPattern + 1, n));
         break;
@@ -127,6 +130,7 @@ void ZoomView::subPanelAction(int j) {
 
 void ZoomView::takeOffPattern(int j) {
     storePatternIndex(-1);
+    shownPattern = -1;
     patternSprite->setOpacity(0);
     TapEffect(itemButtons[kPattern][size_t(j)]);
     tintAll(itemButtons[kPattern], kPlainTint);

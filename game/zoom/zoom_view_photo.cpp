@@ -1,5 +1,6 @@
-// The editor's photo: the finger, the nail and its stickers, without the corner buttons and the
-// category panel (the settings panel hides itself); the decoration view behind is not in it.
+// The editor's photo: the finger, the nail and its stickers, without the corner buttons, undo,
+// redo and the category panel (the settings panel hides itself); the decoration view behind is not
+// in it.
 #include "game/zoom/zoom_view.h"
 
 #include "engine/action.h"
@@ -14,5 +15,5 @@ constexpr float kPhotoGuardSeconds = 2.0f; // a second photo within this does no
 void ZoomView::CameraClick() {
     if (legButton->numberOfRunningActions() > 0) return;
     legButton->runAction(engine::Delay::create(kPhotoGuardSeconds));
-    takePhoto(this, {legButton, applyAllButton, mainPanel}, std::nullopt);
+    takePhoto(this, {legButton, applyAllButton, undoButton, redoButton, mainPanel}, std::nullopt);
 }

@@ -11,7 +11,9 @@
 #include "game/app/helpers.h"
 #include "game/decoration/main_view.h"
 #include "game/overlays/all_nail_confirm_popup.h"
+#include "game/zoom/stiker_class.h"
 
+#include <algorithm>
 #include <cmath>
 
 using engine::Sprite;
@@ -36,6 +38,7 @@ bool ZoomView::onTouchBegan(engine::Touch*, engine::InputEvent*) {
         closeEditor(false);
         return true;
     }
+    if (touchHistoryButtons()) return true;
     if (touchCategoryArrows(*this) || touchCategoryButtons(*this)) return true;
     const bool panelOpen = currentCategory >= 0 && currentCategory < kCategories;
     if (panelOpen && !touchItemArrows(*this, currentCategory, kItemPages))
@@ -46,6 +49,7 @@ bool ZoomView::onTouchBegan(engine::Touch*, engine::InputEvent*) {
 
 void ZoomView::onTouchMoved(engine::Touch* touch, engine::InputEvent*) {
     if (currentCategory != kBrush && currentCategory != kFineBrush) return;
+    notePaintingTouch(touch);
     paintStroke(touchPoint, toEditor(touch->previousLocationInView()));
 }
 
@@ -59,6 +63,13 @@ void ZoomView::paintStroke(Vec2 from, Vec2 to) {
     dab->setBlendFunc(engine::kBlendNormal);
     tintBrush(colours[size_t(fine ? fineBrushColourIndex : brushColourIndex)]);
     dab->setScale(fine ? kFineBrushScale : 1);
+    // What the dabs may cover, kept for undo before they do (one pixel more for filtering).
+    const engine::Size half{dab->contentSize().width * dab->scaleX() / 2 + 1,
+                            dab->contentSize().height * dab->scaleY() / 2 + 1};
+    const Vec2 low{std::min(from.x, to.x) - half.width, std::min(from.y, to.y) - half.height};
+    const Vec2 high{std::max(from.x, to.x) + half.width, std::max(from.y, to.y) + half.height};
+    pendingPaint.keep(*paintTexture->texture(),
+                      {low, engine::Size{high.x - low.x, high.y - low.y}});
     // Each drawNode queues the dab where it stands then, so one sprite serves the whole stroke.
     paintTexture->begin();
     const int n = int(d / kDabSpacing);
@@ -91,10 +102,20 @@ void ZoomView::tintBrush(engine::Color3 colour) {
 }
 
 // The debug line follows from the screen pattern.
-void ZoomView::onTouchEnded(engine::Touch*, engine::InputEvent*) {
+void ZoomView::onTouchEnded(engine::Touch* touch, engine::InputEvent*) {
     // Deleting the only sticker sets the flag and takes away the one sticker that would have
-    // cleared it at this touch's end; the editor sees every touch end.
-    _isStikerOnMove = false;
+    // cleared it at this touch's end; the editor sees every touch end, after the stickers.
+    _isStikerOnMove = StikerClass::anyDragging(this);
+    // The stickers have had this end: a move, turn or deletion is complete; a stroke is when no
+    // other painting touch is still down.
+    std::erase_if(paintingTouches, [&](const engine::Ptr<engine::Touch>& t) {
+        return t.get() == touch || !t->isDown();
+    });
+    // A sticker another finger still drags makes its step when that drag ends.
+    if (!_isStikerOnMove)
+        commitStep(paintingTouches.empty());
+    else if (paintingTouches.empty())
+        commitPaint();
 }
 
 void ZoomView::onTouchCancelled(engine::Touch* touch, engine::InputEvent* event) {

@@ -53,6 +53,48 @@ std::string seconds(int64_t frames) {
     return s;
 }
 
+// A key: "back", a letter (its capital's code) or a code, after any of "ctrl+" and "shift+".
+std::string parseKey(std::string_view word, int& code) {
+    std::string_view rest = word;
+    int modifiers = 0;
+    for (;;) {
+        if (rest.starts_with("ctrl+") && !(modifiers & engine::kKeyCtrl)) {
+            modifiers |= engine::kKeyCtrl;
+            rest.remove_prefix(5);
+        } else if (rest.starts_with("shift+") && !(modifiers & engine::kKeyShift)) {
+            modifiers |= engine::kKeyShift;
+            rest.remove_prefix(6);
+        } else {
+            break;
+        }
+    }
+    int base = 0;
+    if (rest == "back")
+        base = engine::kKeyBack;
+    else if (rest.size() == 1 && rest[0] >= 'a' && rest[0] <= 'z')
+        base = rest[0] - 'a' + 'A';
+    else if (!parseInt(rest, base) || base < 0 || base >= engine::kKeyCtrl)
+        return cat({"'", engine::printable(word),
+                    "' is not 'back', a letter or a key code (0 to 65535), after ctrl+ or "
+                    "shift+"});
+    code = base | modifiers;
+    return "";
+}
+
+std::string formatKey(int code) {
+    std::string s;
+    if (code & engine::kKeyCtrl) s += "ctrl+";
+    if (code & engine::kKeyShift) s += "shift+";
+    const int base = code & ~engine::kKeyModifiers;
+    if (base == engine::kKeyBack)
+        s += "back";
+    else if (base >= 'A' && base <= 'Z')
+        s += char(base - 'A' + 'a');
+    else
+        s += std::to_string(base);
+    return s;
+}
+
 // Parses one non-comment line; returns "" on success or the reason it is bad.
 std::string parseLine(std::string_view line, Command& c) {
     std::vector<std::string_view> w = splitWords(line);
@@ -107,14 +149,8 @@ std::string parseLine(std::string_view line, Command& c) {
     }
     if (name == "key") {
         c.kind = CommandKind::Key;
-        if (nargs != 1) return usageOf("back or a key code");
-        if (w[1] == "back") {
-            c.keyCode = engine::kKeyBack;
-            return "";
-        }
-        if (!parseInt(w[1], c.keyCode) || c.keyCode < 0)
-            return cat({"'", engine::printable(w[1]), "' is not 'back' or a key code"});
-        return "";
+        if (nargs != 1) return usageOf("back, a letter or a key code, after ctrl+ or shift+");
+        return parseKey(w[1], c.keyCode);
     }
     if (name == "background" || name == "foreground") {
         c.kind = name == "background" ? CommandKind::Background : CommandKind::Foreground;
@@ -215,8 +251,7 @@ std::string formatCommand(const Command& c) {
         return cat({"drag ", formatFloat(c.x), " ", formatFloat(c.y), " ", formatFloat(c.x2), " ",
                     formatFloat(c.y2), " ", seconds(c.frames)});
     case CommandKind::Key:
-        return c.keyCode == engine::kKeyBack ? std::string("key back")
-                                             : cat({"key ", std::to_string(c.keyCode)});
+        return cat({"key ", formatKey(c.keyCode)});
     case CommandKind::Background:
         return "background";
     case CommandKind::Foreground:

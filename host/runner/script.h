@@ -3,8 +3,9 @@
 // played as frames of 1/60 s.
 //
 //   wait S | tap X Y | down X Y [ID] | move X Y [ID] | up X Y [ID] | drag X1 Y1 X2 Y2 S
-//   key back | key N | background | foreground | shot FILE | dump FILE | sheet FILE
+//   key back | key N | key LETTER | background | foreground | shot FILE | dump FILE | sheet FILE
 //   windowshot FILE | capture DIR
+// A key may carry modifiers before it: key ctrl+z, key ctrl+shift+z (engine::kKeyCtrl, kKeyShift).
 #pragma once
 
 #include <cstdint>

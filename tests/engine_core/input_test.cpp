@@ -102,6 +102,52 @@ TEST_F(Input, SwitchedOffDispatcherDropsEventsInsteadOfQueueing) {
     EXPECT_EQ(keys, 1);
 }
 
+// A touch is over once its end arrives, also when that end is dropped because input is off:
+// whoever follows the touch can tell that it will hear no more of it.
+TEST_F(Input, ATouchIsOverOnceItsEndArrivesDeliveredOrNot) {
+    std::vector<Ptr<Touch>> seen;
+    TouchListener* l = listen(scene, 0, "screen");
+    l->onBegan = [&](Touch* t, InputEvent*) {
+        seen.emplace_back(t);
+        return true;
+    };
+    struct Case {
+        const char* name;
+        bool offAtEnd, cancel;
+    };
+    for (const Case& c : {Case{"delivered end", false, false}, Case{"dropped end", true, false},
+                          Case{"dropped cancel", true, true}}) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        driver.touchDown(1, {5, 5});
+        driver.step();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(seen[0]->isDown());
+        EventDispatcher::instance().setEnabled(!c.offAtEnd);
+        if (c.cancel)
+            Director::instance().queueTouch(TouchPhase::Cancelled, 1, {5, 5});
+        else
+            driver.touchUp(1, {5, 5});
+        driver.step();
+        EventDispatcher::instance().setEnabled(true);
+        EXPECT_FALSE(seen[0]->isDown());
+    }
+    // Forgotten with the scene's touches, or by a new touch with its id.
+    for (bool byScene : {true, false}) {
+        seen.clear();
+        driver.touchDown(1, {5, 5});
+        driver.step();
+        if (byScene)
+            EventDispatcher::instance().clearTouches();
+        else
+            driver.touchDown(1, {6, 6});
+        driver.step();
+        EXPECT_FALSE(seen[0]->isDown()) << byScene;
+        driver.touchUp(1, {6, 6});
+        driver.step();
+    }
+}
+
 TEST_F(Input, EveryKeyListenerGetsEveryKeyFrontToBack) {
     Log keys;
     auto keyListener = [&](Node* n, const std::string& name) {

@@ -69,8 +69,9 @@ protected:
 };
 
 // Through the editor's photo button: the finger, the nail and a sticker, unsquashed, without the
-// corner buttons, the category panel and the settings panel, and not the view behind; each of
-// these controls and the sticker would show. The view, the editor and the scene keep their scales.
+// corner buttons, undo and redo, the category panel and the settings panel, and not the view
+// behind; each of these controls and the sticker would show. The view, the editor and the scene
+// keep their scales.
 TEST_F(ZoomPhotoTest, PictureIsTheEditorAloneWithItsStickersButNotItsControls) {
     openEditor();
     StikerClass* stiker = addStiker({500, 600});
@@ -85,7 +86,8 @@ TEST_F(ZoomPhotoTest, PictureIsTheEditorAloneWithItsStickersButNotItsControls) {
     EXPECT_EQ(Vec2(scene->scaleX(), scene->scaleY()), Vec2(1, 1));
     EXPECT_TRUE(zv->settingPanel->isVisible());
 
-    const std::vector<engine::Node*> controls{zv->legButton, zv->applyAllButton, zv->mainPanel};
+    const std::vector<engine::Node*> controls{zv->legButton, zv->applyAllButton, zv->undoButton,
+                                              zv->redoButton, zv->mainPanel};
     std::vector<engine::Node*> hidden = controls;
     hidden.push_back(zv->settingPanel);
     hidden.push_back(frame());

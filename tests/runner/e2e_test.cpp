@@ -243,6 +243,7 @@ TEST_F(Runner, RecordThenReplayGivesTheSameTrace) {
                            "key back\n"
                            "wait 0.2\n"
                            "key 27\n"
+                           "key ctrl+shift+z\n"
                            "background\n"
                            "wait 0.1\n"
                            "foreground\n"
@@ -259,6 +260,7 @@ TEST_F(Runner, RecordThenReplayGivesTheSameTrace) {
         << recorded;
     EXPECT_NE(recorded.find("\nmove "), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("\nkey 27\n"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\nkey ctrl+shift+z\n"), std::string::npos) << recorded;
 
     Outcome replay =
         run({"--headless", "--trace", "--seed", "5", "--script", path("rec.script").string()});

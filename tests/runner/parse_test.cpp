@@ -1,4 +1,5 @@
 // Option and script parsing: the inputs a person types.
+#include "engine/input.h"
 #include "host/runner/number.h"
 #include "host/runner/options.h"
 #include "host/runner/script.h"
@@ -204,6 +205,32 @@ TEST(Script, BadLinesNameFileAndLine) {
     EXPECT_NE(err.find("/nonexistent/x.script"), std::string::npos);
 }
 
+// Keys with modifiers, as a keyboard sends them to the editor's undo and redo.
+TEST(Script, KeysTakeCtrlAndShift) {
+    const std::pair<const char*, int> good[] = {
+        {"key ctrl+z", 'Z' | engine::kKeyCtrl},
+        {"key ctrl+shift+z", 'Z' | engine::kKeyCtrl | engine::kKeyShift},
+        {"key shift+ctrl+z", 'Z' | engine::kKeyCtrl | engine::kKeyShift},
+        {"key ctrl+y", 'Y' | engine::kKeyCtrl},
+        {"key ctrl+back", engine::kKeyBack | engine::kKeyCtrl},
+        {"key y", 'Y'},
+        {"key shift+27", 27 | engine::kKeyShift},
+    };
+    for (auto [line, code] : good) {
+        std::vector<Command> cs;
+        std::string err;
+        ASSERT_TRUE(parseScript(line, "s", cs, err)) << line << ": " << err;
+        EXPECT_EQ(cs[0].keyCode, code) << line;
+    }
+    for (const char* bad : {"key ctrl+", "key ctrl+ctrl+z", "key alt+z", "key ctrl+zz", "key Z",
+                            "key 65536", "key ctrl+-1"}) {
+        std::vector<Command> cs;
+        std::string err;
+        EXPECT_FALSE(parseScript(bad, "s", cs, err)) << bad;
+        EXPECT_NE(err.find("is not 'back', a letter or a key code"), std::string::npos) << err;
+    }
+}
+
 TEST(Script, TouchIdsRunFromZeroToTheLimit) {
     std::vector<Command> cs;
     std::string err;
@@ -234,6 +261,11 @@ TEST(Script, FormattedCommandsParseBackExactly) {
     in[6].keyCode = 82;
     in[7].kind = CommandKind::Background;
     in[8].kind = CommandKind::Foreground;
+    for (int code : {'Z' | engine::kKeyCtrl | engine::kKeyShift, 'Y' | engine::kKeyCtrl}) {
+        in.emplace_back();
+        in.back().kind = CommandKind::Key;
+        in.back().keyCode = code;
+    }
 
     std::string text;
     for (const Command& c : in) text += formatCommand(c) + "\n";

@@ -311,6 +311,33 @@ test('the spa\'s next button leads to the decoration view, a nail to the zoom ed
   const [now, was] = [shots.editor, shots.decoration].map((i) => boxDifference(i, native.editor, whole));
   console.log(`# zoom editor: ${was.toFixed(1)} -> ${now.toFixed(1)} levels from the native shot`);
   assert.ok(now < CLOSER_BY * was, 'the tapped nail opens the zoom editor');
+
+  // From the keyboard, Ctrl+Z takes a brush stroke back and Ctrl+Y brings it again.
+  await sleep(2.5); // the photo's frame flies off
+  await tap(view(158, 48)); // the brush
+  await sleep(BACK_PAUSE);
+  await touch('touchStart', [view(250, 640)]);
+  for (let x = 260; x <= 340; x += 10) {
+    await sleep(0.02);
+    await touch('touchMove', [view(x, 640)]);
+  }
+  await touch('touchEnd', []);
+  await sleep(0.3);
+  const shortcut = async (key) => {
+    await page.keyboard.down('Control');
+    await page.keyboard.press(key);
+    await page.keyboard.up('Control');
+    await sleep(BACK_PAUSE);
+  };
+  const painted = await screenshot('editor_stroke');
+  await shortcut('z');
+  const undone = await screenshot('editor_undone');
+  await shortcut('y');
+  const redone = await screenshot('editor_redone');
+  const strokeBox = { x: 255, y: DESIGN_HEIGHT - 655, w: 80, h: 30 };
+  const [gone, back] = [undone, redone].map((i) => boxDifference(i, painted, strokeBox));
+  console.log(`# undo: the stroke's box ${gone.toFixed(1)} levels off, ${back.toFixed(1)} after redo`);
+  assert.ok(gone > 20 && back < 2, 'Ctrl+Z takes the stroke back and Ctrl+Y brings it again');
   await figures('zoom editor');
 });
 

@@ -1,6 +1,7 @@
-// The editor end to end: `nailspa --headless` on e2e/editor.script, checked on its trace, its
-// dumps and its shots: the painted corner of nail 2 is seen on the hand where the nail's
-// transform puts it.
+// The editor end to end: `nailspa --headless` on the scripts of e2e/, checked on their traces,
+// dumps and shots: the painted corner of nail 2 is seen on the hand where the nail's transform
+// puts it (editor.script), a back key for the editor's popup stays the editor's
+// (back_key.script), strokes and a sticker undone and redone (undo.script).
 #include "engine/image.h"
 #include "tests/support/child_process.h"
 
@@ -143,6 +144,59 @@ TEST(ZoomE2E, TheEditorFromANailTapToAllTenNails) {
                       std::string::npos)
                 << name;
         }
+}
+
+// One back key with the apply-to-all popup open closes the popup and nothing else; the next one
+// closes the editor. The decoration view never asks whether to leave.
+TEST(ZoomE2E, ABackKeyForTheEditorsPopupLeavesTheViewBehindAlone) {
+    const Played run = play("back_key.script");
+    ASSERT_EQ(run.status, 0);
+    const auto& t = run.trace;
+    const size_t popup = indexOf(t, "add AllNailConfirmPopup ZoomView z=111 tag=2373");
+    ASSERT_LT(popup, t.size());
+    EXPECT_LT(indexOf(t, "remove AllNailConfirmPopup", popup), t.size());
+    EXPECT_LT(indexOf(t, "remove ZoomView", popup), t.size());
+    EXPECT_EQ(indexOf(t, "add HomeConfirmPopup MainView z=1000 tag=2373"), t.size());
+    // After the first key the editor is still open; after the second the view shows no popup.
+    EXPECT_NE(run.dump("back_02.dump").find("ZoomView"), std::string::npos);
+    const std::string closed = run.dump("back_03.dump");
+    EXPECT_EQ(closed.find("ZoomView"), std::string::npos);
+    EXPECT_EQ(closed.find("HomeConfirmPopup"), std::string::npos);
+}
+
+// Two strokes taken back one by the button and one by Ctrl+Z, brought again by Ctrl+Shift+Z and
+// Ctrl+Y; a sticker undone and redone; the reopened nail has both strokes, the sticker and
+// nothing to undo.
+TEST(ZoomE2E, UndoAndRedoTakeStrokesBackAndBringThemAgain) {
+    const Played run = play("undo.script");
+    ASSERT_EQ(run.status, 0);
+    // The brush's purple on the nail's pink: green is what it takes away.
+    auto painted = [&](const std::string& shot, float y) {
+        const engine::Image im = run.shot(shot);
+        return im.width == 768 && pixel(im, 265, y)[1] < 100; // beside the gloss
+    };
+    struct Row {
+        const char* shot;
+        bool upper, lower;
+    };
+    for (const Row& r :
+         {Row{"undo_02_two_strokes.png", true, true}, Row{"undo_03_one_stroke.png", true, false},
+          Row{"undo_04_none.png", false, false}, Row{"undo_05_one_again.png", true, false},
+          Row{"undo_06_both_again.png", true, true}, Row{"undo_10_reopened.png", true, true}}) {
+        EXPECT_EQ(painted(r.shot, 680), r.upper) << r.shot;
+        EXPECT_EQ(painted(r.shot, 600), r.lower) << r.shot;
+    }
+    const auto& t = run.trace;
+    const size_t added = indexOf(t, "add StikerClass ZoomView z=10 tag=1000");
+    const size_t undone = indexOf(t, "remove StikerClass", added);
+    ASSERT_LT(undone, t.size());
+    EXPECT_LT(indexOf(t, "add StikerClass ZoomView z=10 tag=1000", undone), t.size());
+    EXPECT_NE(run.dump("undo_08.dump").find("\"btnRedo.png\" pos=80,694 scale=1,1 rot=0 op=150"),
+              std::string::npos);
+    const std::string reopened = run.dump("undo_10.dump");
+    EXPECT_NE(reopened.find("\"btnUndo.png\" pos=80,799 scale=1,1 rot=0 op=150"),
+              std::string::npos);
+    EXPECT_NE(reopened.find("\"UseItem_4_1.png\" pos=380,665"), std::string::npos);
 }
 
 } // namespace

@@ -283,9 +283,8 @@ TEST_F(ZoomTest, TheEditorsSettingsPanelOpensTheHomeConfirmationOverTheEditor) {
     EXPECT_EQ(zv->getChildByTag(kConfirmPopupTag), nullptr);
     EXPECT_EQ(mv->getChildByTag(kZoomViewTag), zv);
 
-    // That key reached the view behind as well, which asked the same question; not answered.
-    ASSERT_NE(dynamic_cast<HomeConfirmPopup*>(mv->getChildByTag(kConfirmPopupTag)), nullptr);
-    mv->removeChildByTag(kConfirmPopupTag);
+    // The view behind leaves the key to the open editor.
+    EXPECT_EQ(mv->getChildByTag(kConfirmPopupTag), nullptr);
 
     // Yes leaves for the title screen, editor and all, with the view's touches free again.
     driver.advance(2.0); // the home button's guard

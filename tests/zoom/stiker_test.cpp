@@ -1,6 +1,9 @@
 // Stickers: where a new one stands, its panel entries and their limits, pinning, the drag and its
-// clamp, the selection when one is deleted, and the front one of two winning a drag.
+// clamp, the selection when one is deleted, the front one of two winning a drag, and a drag that
+// stays with its own finger (other fingers, ends lost while input is off).
 #include "fixture.h"
+
+#include <functional>
 
 namespace zoom_test {
 namespace {
@@ -15,6 +18,14 @@ protected:
     StikerClass* add(int j = 0) {
         pick(ZoomView::kStikers1, j);
         return stiker(zv->nextStikerTag - 1);
+    }
+    // Finger `id` at a point of the editor, one event in a frame of its own.
+    void finger(int id, char phase, Vec2 p) {
+        const Vec2 w = zv->convertToWorldSpace(p);
+        if (phase == 'd') driver.touchDown(id, w);
+        if (phase == 'm') driver.touchMove(id, w);
+        if (phase == 'u') driver.touchUp(id, w);
+        driver.step();
     }
 };
 
@@ -116,6 +127,88 @@ TEST_F(StikerTest, DeletingTheSelectedStikerSelectsTheLastAddedOfTheOthers) {
     press(c, StikerClass::kDelete);
     EXPECT_TRUE(b->getPanelStatus());
     EXPECT_EQ(zv->nextStikerTag, 1003);
+}
+
+// The older of two is chosen when the newer goes.
+TEST_F(StikerTest, DeletingTheNewerOfTwoSelectsTheOlder) {
+    StikerClass* older = add(0);
+    drag(older->getStikerPosition(), {250, 500});
+    StikerClass* newer = add(1);
+    ASSERT_FALSE(older->getPanelStatus());
+    press(newer, StikerClass::kDelete);
+    EXPECT_EQ(stiker(1001), nullptr);
+    EXPECT_TRUE(older->getPanelStatus());
+    EXPECT_TRUE(older->stikerPanel->isVisible());
+}
+
+// A second finger neither moves the dragged sticker nor ends its drag.
+TEST_F(StikerTest, ADragBelongsToTheFingerThatBeganIt) {
+    StikerClass* s = add();
+    const Vec2 start = s->getStikerPosition();
+    const size_t steps = zv->history.size();
+    finger(0, 'd', start);
+    finger(0, 'm', start + Vec2{20, -30});
+    EXPECT_EQ(s->getStikerPosition(), (start + Vec2{20, -30}));
+    finger(1, 'd', {150, 500});
+    finger(1, 'm', {160, 480});
+    finger(1, 'u', {160, 480});
+    EXPECT_EQ(s->getStikerPosition(), (start + Vec2{20, -30}));
+    EXPECT_EQ(s->stikerSprite->tag(), StikerClass::kDraggingTag);
+    EXPECT_TRUE(_isStikerOnMove);
+    finger(0, 'm', start + Vec2{40, -60});
+    EXPECT_EQ(s->getStikerPosition(), (start + Vec2{40, -60}));
+    finger(0, 'u', start + Vec2{40, -60});
+    EXPECT_EQ(s->stikerSprite->tag(), StikerClass::kRestingTag);
+    EXPECT_FALSE(_isStikerOnMove);
+    EXPECT_EQ(zv->history.size(), steps + 1) << "one drag, one step";
+}
+
+// A drag whose end came during the input pause after a panel tap lets go of its sticker: a later
+// touch elsewhere does not drag it.
+TEST_F(StikerTest, ADragWhoseEndWasLostLetsGo) {
+    struct Case {
+        const char* name;
+        std::function<void(StikerClass*)> lose; // the drag of this sticker loses its end
+    };
+    const Case cases[] = {
+        {"a second finger taps an item and the first lifts at once",
+         [this](StikerClass* s) {
+             finger(0, 'd', s->getStikerPosition());
+             finger(0, 'm', {250, 500});
+             const Vec2 item = on(zv->itemButtons[ZoomView::kStikers1][1]);
+             finger(1, 'd', item);
+             finger(1, 'u', item);
+             finger(0, 'u', s->getStikerPosition());
+         }},
+        {"one tap on a grown, turned sticker that reaches an item",
+         [this](StikerClass* s) {
+             // Near the item's top edge: the box reaches that far down.
+             const Vec2 item = on(zv->itemButtons[ZoomView::kStikers1][1], {0, 55});
+             s->stikerSprite->setScale(StikerClass::kMaxScale);
+             s->stikerSprite->setRotation(45);
+             s->stikerSprite->setPosition({item.x, StikerClass::kMinY});
+             ASSERT_TRUE(s->stikerSprite->boundingBox().containsPoint(item));
+             finger(0, 'd', item);
+             finger(0, 'u', item);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StikerClass* s = add();
+        c.lose(s);
+        ASSERT_EQ(zv->nextStikerTag - 1, s->tag() + 1) << "the item tap added a sticker";
+        const Vec2 at = s->getStikerPosition();
+        driver.advance(0.6);
+        finger(0, 'd', {250, 800});
+        finger(0, 'm', {300, 780});
+        EXPECT_EQ(s->getStikerPosition(), at);
+        EXPECT_EQ(s->stikerSprite->tag(), StikerClass::kRestingTag);
+        finger(0, 'u', {300, 780});
+        EXPECT_FALSE(_isStikerOnMove);
+        // Both stickers answer touches again.
+        drag(s->getStikerPosition(), s->getStikerPosition() + Vec2{5, 5});
+        test_support::expectNear(s->getStikerPosition(), at + Vec2{5, 5}, 0.01f);
+    }
 }
 
 TEST_F(StikerTest, ADragOnTwoOverlappingStikersMovesOnlyTheFrontOne) {

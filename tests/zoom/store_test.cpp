@@ -242,8 +242,8 @@ TEST_F(StoreTest, ApplyToAllCopiesTheWholeDesignIncludingThePatternToEveryNail) 
     EXPECT_EQ(load(nailPatternPath(7)).rgba, pattern.rgba);
 }
 
-// The back key with the popup open closes only the popup; the next one saves and closes. The
-// view's own back key rests 3 s after that, so the same key press opens no home confirmation.
+// The back key with the popup open closes only the popup; the next one saves and closes. Neither
+// reaches the view behind, whose own back key rests 3 s after the close.
 TEST_F(StoreTest, BackKeyClosesThePopupThenTheEditorWithoutTheHomeConfirmation) {
     open(4);
     pick(ZoomView::kStikers1, 2);
@@ -255,10 +255,9 @@ TEST_F(StoreTest, BackKeyClosesThePopupThenTheEditorWithoutTheHomeConfirmation) 
     EXPECT_EQ(zv->getChildByTag(kConfirmPopupTag), nullptr);
     EXPECT_EQ(zv->applyAllButton->numberOfRunningActions(), 0u); // no guard for the popup
     EXPECT_FALSE(fs::exists(nailBackPartPath(4)));
-    // That key reached the view too, which opened its home confirmation over the editor.
-    ASSERT_NE(dynamic_cast<HomeConfirmPopup*>(mv->getChildByTag(kConfirmPopupTag)), nullptr);
-    mv->removeChildByTag(kConfirmPopupTag);
-    driver.advance(2.1); // past the view's 2 s back-key guard
+    // The view behind, which sees the key too, leaves it to the open editor.
+    EXPECT_EQ(mv->getChildByTag(kConfirmPopupTag), nullptr);
+    driver.advance(2.1);
 
     driver.key(engine::kKeyBack);
     driver.step();
@@ -292,11 +291,47 @@ TEST_F(StoreTest, TheTenSecondGuardHoldsTouchesAndTheBackKey) {
     driver.key(engine::kKeyBack);
     driver.step();
     EXPECT_EQ(mv->getChildByTag(kZoomViewTag), zv);
-    // The view behind answered that key with its home confirmation.
-    mv->removeChildByTag(kConfirmPopupTag);
+    // Nor does the view behind.
+    EXPECT_EQ(mv->getChildByTag(kConfirmPopupTag), nullptr);
     driver.advance(9.5);
     tap(on(zv->legButton));
     EXPECT_EQ(mv->getChildByTag(kZoomViewTag), nullptr);
+}
+
+// Whatever the editor's back key does (closing its popup, its home confirmation or the flying
+// photo, or nothing under its guard), the view behind does not answer it.
+TEST_F(StoreTest, NoBackKeyForTheEditorReachesTheViewBehind) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        bool editorStays;
+    };
+    const Case cases[] = {
+        {"the apply-to-all popup", [this] { tap(on(zv->applyAllButton)); }, true},
+        {"the editor's home popup",
+         [this] { zv->addChild(HomeConfirmPopup::create(), 150, kConfirmPopupTag); }, true},
+        {"the photo frame", [this] { zv->CameraClick(); }, true},
+        {"the 10 s guard", [this] { zv->applyAllButton->runAction(engine::Delay::create(10.0f)); },
+         true},
+        {"no overlay: the editor closes", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(2);
+        driver.advance(1.1); // past the view's redraw window, whose delay would hold its key
+        c.setUp();
+        ASSERT_NE(zv, nullptr);
+        driver.key(engine::kKeyBack);
+        driver.step();
+        EXPECT_EQ(mv->getChildByTag(kZoomViewTag) == zv, c.editorStays);
+        if (c.editorStays) {
+            EXPECT_EQ(zv->getChildByTag(kConfirmPopupTag), nullptr);
+        }
+        EXPECT_EQ(mv->getChildByTag(kConfirmPopupTag), nullptr);
+        if (c.editorStays) zv->closeEditor(false);
+        zv = nullptr;
+        driver.advance(3.1); // past the view's rest after a close
+    }
 }
 
 // --- bad input ---------------------------------------------------------------------------------

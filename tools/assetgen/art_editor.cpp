@@ -286,6 +286,19 @@ bool drawEditorArt(const Asset& a, Canvas& cv) {
         drawLabel(cv, "ALL", centre + Vec{0, -18}, 30, pal::white, 80, 3);
         return true;
     }
+    case Art::HistoryButton: { // a hooked arrow: back to the left (undo, -1) or on to the right
+        const float side = float(a.a);
+        drawRoundButton(cv, centre, centre.x - 6, pal::aquaLight);
+        const Vec c = centre + Vec{-side * 4, -6};
+        // The upper half of a ring, its far end turned down into a short tail.
+        fill(cv, subtract(outline(circle(c, 16), 7), roundBox(c + Vec{0, -14}, {26, 14}, 0)),
+             pal::ink);
+        fill(cv, capsule(c + Vec{-side * 16, 0}, c + Vec{-side * 16, -8}, 3.5f), pal::ink);
+        const Vec tip = c + Vec{side * 16, -12};
+        fill(cv, inflate(polygon({tip, tip + Vec{side * 12, 10}, tip + Vec{-side * 12, 10}}), 1),
+             pal::ink);
+        return true;
+    }
     case Art::StickerPanel: {
         auto p = roundBox(centre, centre - Vec{4, 4}, 46);
         fill(cv, moved(p, Vec{0, -6}), withAlpha(pal::ink, 0.25f), 10);

@@ -94,6 +94,7 @@ enum class Art {
     CategoryIcon,
     CloseEditor,
     ApplyAll,
+    HistoryButton,
     StickerPanel,
     StickerEntry,
     // popups
@@ -259,6 +260,8 @@ inline std::vector<Asset> assetTable() {
     png(editor::kPanelButton, Art::PanelButton, kPanelButton);
     png(editor::kCloseEditor, Art::CloseEditor, kCornerButton);
     png(editor::kApplyAll, Art::ApplyAll, kCornerButton);
+    png(editor::kUndo, Art::HistoryButton, kHistoryButton, -1);
+    png(editor::kRedo, Art::HistoryButton, kHistoryButton, 1);
     png(editor::kStickerPanel, Art::StickerPanel, kStickerPanel);
     for (int e = 0; e < int(kStickerEntryNames.size()); ++e)
         png(kStickerEntryNames[e], Art::StickerEntry, kStickerPanelEntry, e);

@@ -85,6 +85,7 @@ constexpr Size kSwatch{88, 88};         // UseItem_1_%d, UseItem_2_%d (icon scal
 constexpr Vec kSwatchColourPoint{14, -14}, kFineSwatchColourPoint{8, -14};
 constexpr Size kPatternThumb{84, 104};  // ThumbItem_3_%d (icon scale 1)
 constexpr Size kCornerButton{124, 124}; // btnLeg.png, btnApplyAll.png
+constexpr Size kHistoryButton{96, 96};  // btnUndo.png, btnRedo.png, below btnLeg.png
 
 // The 20 paint colours of the editor, in table order.
 struct Rgb {
