@@ -131,7 +131,7 @@ void BM_ReplayFrame(benchmark::State& state, const std::string& folder, const st
 [[maybe_unused]] const bool registered = [] {
 #ifdef NAILSPA_HAVE_PIXMAN
     std::printf("frames: one thread each; our compositor's busiest passes use %s\n",
-                compositorInstructions());
+                instructionsName(compositorInstructions()));
     const std::filesystem::path root = NAILSPA_FRAMES_DIR;
     for (const char* name : kFrames) {
         std::string folder = (root / name).string();
