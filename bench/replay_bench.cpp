@@ -130,7 +130,7 @@ void BM_ReplayFrame(benchmark::State& state, const std::string& folder, const st
 
 [[maybe_unused]] const bool registered = [] {
 #ifdef NAILSPA_HAVE_PIXMAN
-    std::printf("frames: one thread each; our compositor's busiest passes use %s\n",
+    std::printf("frames: one thread each; our compositor draws with %s (NAILSPA_SIMD: lower)\n",
                 instructionsName(compositorInstructions()));
     const std::filesystem::path root = NAILSPA_FRAMES_DIR;
     for (const char* name : kFrames) {

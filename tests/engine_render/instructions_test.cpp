@@ -119,7 +119,7 @@ TEST_F(InstructionLevels, EveryLevelDrawsThePlainCodesBytes) {
     Texture* textures[] = {texels(rng, 32, 32, false), texels(rng, 17, 9, false),
                            texels(rng, 3, 5, false),   texels(rng, 45, 23, true),
                            texels(rng, 1, 1, false),   texels(rng, 64, 7, false)};
-    constexpr int kScenes = 16, kCommands = 30, kPairs = 100;
+    constexpr int kScenes = 40, kCommands = 30, kPairs = 100;
     int pair = 0;
     for (int scene = 0; scene < kScenes; ++scene) {
         const int w = 61 + rnd(rng, 40), h = 37 + rnd(rng, 40); // odd sizes among them
