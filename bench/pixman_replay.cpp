@@ -71,12 +71,13 @@ PixmanReplay::~PixmanReplay() {
     if (scratch_) pixman_image_unref(scratch_);
 }
 
-pixman_image_t* PixmanReplay::source(const Texture* t, int x, int y, int w, int h, bool mirrored) {
-    const Key key{t, x, y, w, h, mirrored};
+pixman_image_t* PixmanReplay::source(const Texture* t, int x, int y, int w, int h, bool mirrored,
+                                     bool opaque) {
+    const Key key{t, x, y, w, h, mirrored, opaque};
     pixman_image_t*& img = sources_[key];
     if (img) return img;
-    const pixman_format_code_t format = t->isOpaque() ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8;
-    opaqueSources += t->isOpaque();
+    const pixman_format_code_t format = opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8;
+    opaqueSources += opaque;
     auto* first =
         reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(t->data())) + size_t(y) * t->width() + x;
     if (!mirrored) {
@@ -170,20 +171,24 @@ void PixmanReplay::run(const DrawList& list, uint8_t* pixels, int width, int hei
             continue;
         }
 
-        // Mirrored along x: the mirrored copy, where texel column u is cw - u.
-        const bool mirrored = axis && m.a < 0;
-        pixman_image_t* src = source(t, cx0, cy0, cw, ch, mirrored);
-        // Texel space of the sub-image.
-        const double tx = mirrored ? mirroredOffset(m.a, m.tx - cx0, cw) : m.tx - cx0;
-        const double ty = m.ty - cy0;
-        if (mirrored) m.a = -m.a;
         const bool unitX = axis && std::fabs(std::fabs(m.a) - 1) < 1e-6;
         const bool unitY = axis && std::fabs(std::fabs(m.d) - 1) < 1e-6;
         // Whole texels at pixel centres: bilinear would give exactly the nearest texel.
         const bool centred =
-            unitX && unitY && whole(m.a * 0.5 + tx - 0.5) && whole(m.d * 0.5 + ty - 0.5);
-        int sx = x0, sy = y0;                // source coordinates of the first pixel
-        if (centred && m.a > 0 && m.d > 0) { // a blit: no transform at all
+            unitX && unitY && whole(m.a * 0.5 + m.tx - 0.5) && whole(m.d * 0.5 + m.ty - 0.5);
+        const bool blit = centred && m.a > 0 && m.d > 0; // no transform at all
+        // Filtered and mirrored along x: the mirrored copy, where texel column u is cw - u. An
+        // opaque texture as such, except where it is drawn nearest-texel through a transform.
+        // (Nearest-texel copies, mirrored or labelled opaque, measure no faster, or slower.)
+        const bool mirrored = axis && m.a < 0 && !centred;
+        const bool opaque = t->isOpaque() && (blit || !centred);
+        pixman_image_t* src = source(t, cx0, cy0, cw, ch, mirrored, opaque);
+        // Texel space of the sub-image.
+        const double tx = mirrored ? mirroredOffset(m.a, m.tx - cx0, cw) : m.tx - cx0;
+        const double ty = m.ty - cy0;
+        if (mirrored) m.a = -m.a;
+        int sx = x0, sy = y0; // source coordinates of the first pixel
+        if (blit) {
             pixman_image_set_transform(src, nullptr);
             pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
             sx = x0 + int(std::nearbyint(tx)), sy = y0 + int(std::nearbyint(ty));

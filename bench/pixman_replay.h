@@ -47,8 +47,9 @@ public:
     size_t copyBytes = 0;
 
 private:
-    using Key = std::tuple<const engine::Texture*, int, int, int, int, bool>;
-    pixman_image_t* source(const engine::Texture* t, int x, int y, int w, int h, bool mirrored);
+    using Key = std::tuple<const engine::Texture*, int, int, int, int, bool, bool>;
+    pixman_image_t* source(const engine::Texture* t, int x, int y, int w, int h, bool mirrored,
+                           bool opaque);
     pixman_image_t* scratch(int w, int h);
 
     std::map<Key, pixman_image_t*> sources_;
