@@ -4,10 +4,12 @@
 // What pixman is given, per command:
 //  - the same bytes labelled PIXMAN_a8r8g8b8 (our RGBA in memory is its BGRA: compositing
 //    treats the channels alike, so only solid colours swap red and blue), PIXMAN_x8r8g8b8 where
-//    the texture is opaque (its OVER is then a copy). Its SSSE3 bilinear iterator and its
-//    transformed-sprite fast paths exist for those formats only;
-//  - for a quad mirrored along x, a mirrored copy of its source rectangle, made on first use and
-//    kept, drawn with the x scale turned positive: every fast scaled path of pixman needs one;
+//    the texture is opaque (its OVER is then a copy) and it is blitted or filtered. Its SSSE3
+//    bilinear iterator and its transformed-sprite fast paths exist for those formats only;
+//  - for a filtered quad mirrored along x, a mirrored copy of its source rectangle, made on
+//    first use and kept, drawn with the x scale turned positive (every fast scaled path of pixman
+//    needs one) where the weights come out the same (mirroredOffset in the .cpp); nearest-texel
+//    placements read the source itself (neither form measured faster there);
 //  - the source rectangle as an image of its own, so that sampling stops at its edges as ours
 //    does; REPEAT_PAD (clamped edges, as ours) for axis-aligned quads composed over exactly the
 //    pixels whose centres they cover, REPEAT_NONE over the box of rotated ones;
