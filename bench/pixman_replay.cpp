@@ -35,6 +35,24 @@ pixman_color_t pixmanColor(Premul c) {
     return {uint16_t(c.b * 257), uint16_t(c.g * 257), uint16_t(c.r * 257), uint16_t(c.a * 257)};
 }
 
+// The x offset that draws a mirrored copy (cw texels wide) of the source with x scale -a where
+// the source was drawn with scale a and offset tx (sub-image texels). pixman's bilinear weight
+// is a position's fraction truncated to 1/128, which does not mirror (at the mirrored position
+// the other texel's weight is the truncated one), so the copy is sampled at the mirror of each
+// position truncated: the same weights on the same texels, the same bytes. That is an offset
+// where the scale is a whole number of weight steps (every mirrored quad of the frames, at 1x
+// and 2x); elsewhere the weights may differ by one step.
+double mirroredOffset(double a, double tx, int cw) {
+    constexpr int64_t kOne = pixman_fixed_1, kStep = kOne >> 7; // 1/128
+    const int64_t af = pixman_double_to_fixed(a), tf = pixman_double_to_fixed(tx);
+    if (af % kStep != 0) return cw - tx;
+    // Pixel x's position, less half a texel for the filter: af * x + p0; the copy's is
+    // (cw - 1) - truncated(af * x + p0) = -af * x + (cw - 1) - truncated(p0).
+    const int64_t p0 = af / 2 + tf - kOne / 2;
+    const int64_t truncated = p0 & ~(kStep - 1);
+    return double((cw - 1) * kOne - truncated + af / 2 + kOne / 2) / double(kOne);
+}
+
 enum class Op { Over, OutReverse, OutReverseByColour, Add, Unsupported };
 
 Op opFor(BlendFunc bf) {
@@ -53,13 +71,26 @@ PixmanReplay::~PixmanReplay() {
     if (scratch_) pixman_image_unref(scratch_);
 }
 
-pixman_image_t* PixmanReplay::source(const Texture* t, int x, int y, int w, int h) {
-    pixman_image_t*& img = sources_[Key{t, x, y, w, h}];
-    if (!img) {
-        auto* first = const_cast<uint8_t*>(t->data()) + (size_t(y) * t->width() + x) * 4;
-        img = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, reinterpret_cast<uint32_t*>(first),
-                                       t->width() * 4);
+pixman_image_t* PixmanReplay::source(const Texture* t, int x, int y, int w, int h, bool mirrored,
+                                     bool opaque) {
+    const Key key{t, x, y, w, h, mirrored, opaque};
+    pixman_image_t*& img = sources_[key];
+    if (img) return img;
+    const pixman_format_code_t format = opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8;
+    opaqueSources += opaque;
+    auto* first =
+        reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(t->data())) + size_t(y) * t->width() + x;
+    if (!mirrored) {
+        img = pixman_image_create_bits(format, w, h, first, t->width() * 4);
+        return img;
     }
+    std::vector<uint32_t>& copy = copies_[key];
+    copy.resize(size_t(w) * h);
+    for (int r = 0; r < h; ++r)
+        std::reverse_copy(first + size_t(r) * t->width(), first + size_t(r) * t->width() + w,
+                          copy.begin() + long(r) * w);
+    ++mirroredCopies, copyBytes += copy.size() * 4;
+    img = pixman_image_create_bits(format, w, h, copy.data(), w * 4);
     return img;
 }
 
@@ -140,16 +171,24 @@ void PixmanReplay::run(const DrawList& list, uint8_t* pixels, int width, int hei
             continue;
         }
 
-        pixman_image_t* src = source(t, cx0, cy0, cw, ch);
-        // Texel space of the sub-image.
-        const double tx = m.tx - cx0, ty = m.ty - cy0;
         const bool unitX = axis && std::fabs(std::fabs(m.a) - 1) < 1e-6;
         const bool unitY = axis && std::fabs(std::fabs(m.d) - 1) < 1e-6;
         // Whole texels at pixel centres: bilinear would give exactly the nearest texel.
         const bool centred =
-            unitX && unitY && whole(m.a * 0.5 + tx - 0.5) && whole(m.d * 0.5 + ty - 0.5);
-        int sx = x0, sy = y0;                // source coordinates of the first pixel
-        if (centred && m.a > 0 && m.d > 0) { // a blit: no transform at all
+            unitX && unitY && whole(m.a * 0.5 + m.tx - 0.5) && whole(m.d * 0.5 + m.ty - 0.5);
+        const bool blit = centred && m.a > 0 && m.d > 0; // no transform at all
+        // Filtered and mirrored along x: the mirrored copy, where texel column u is cw - u. An
+        // opaque texture as such, except where it is drawn nearest-texel through a transform.
+        // (Nearest-texel copies, mirrored or labelled opaque, measure no faster, or slower.)
+        const bool mirrored = axis && m.a < 0 && !centred;
+        const bool opaque = t->isOpaque() && (blit || !centred);
+        pixman_image_t* src = source(t, cx0, cy0, cw, ch, mirrored, opaque);
+        // Texel space of the sub-image.
+        const double tx = mirrored ? mirroredOffset(m.a, m.tx - cx0, cw) : m.tx - cx0;
+        const double ty = m.ty - cy0;
+        if (mirrored) m.a = -m.a;
+        int sx = x0, sy = y0; // source coordinates of the first pixel
+        if (blit) {
             pixman_image_set_transform(src, nullptr);
             pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
             sx = x0 + int(std::nearbyint(tx)), sy = y0 + int(std::nearbyint(ty));

@@ -3,14 +3,17 @@
 // bench_frames target (`make bench` builds it) into build/frames/NAME/. Each frame is drawn at
 // the design size and at twice it (a 2x window: the same list scaled), each render-target list of
 // the frame's last step (the decoration view's cut-out) at its own size. One line per figure:
-//   frame NAME WxH: ours X ms, pixman Y ms, ratio R, mean diff D, max diff M
-// (times are medians; diffs are per channel, 0..255, between the two pictures).
+//   frame NAME WxH: ours X ms, pixman Y ms, ratio R, mean diff D, max diff M; pixman's
+//   sources: N mirrored copies (K KiB), O opaque; peak RSS P MiB
+// (times are medians; diffs are per channel, 0..255, between the two pictures; the sources are
+// those pixman_replay.h makes for its fast paths; the peak is the process's so far).
 #include "bench/pixman_replay.h"
 #include "engine/compositor.h"
 #include "engine/draw_capture.h"
 #include "engine/ref.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,7 +36,16 @@ constexpr int kWindowScale = 2;
 struct Figure {
     double oursMs = 0, pixmanMs = 0, meanDiff = 0;
     int maxDiff = 0;
+    int mirroredCopies = 0, opaqueSources = 0;
+    size_t copyBytes = 0;
+    long peakKiB = 0;
 };
+
+long peakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss; // KiB on Linux
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -90,6 +102,9 @@ Figure replay(const DrawList& list, const Texture* initial, int w, int h) {
         f.maxDiff = std::max(f.maxDiff, d);
     }
     f.meanDiff = sum / double(bytes);
+    f.mirroredCopies = pixman.mirroredCopies, f.opaqueSources = pixman.opaqueSources;
+    f.copyBytes = pixman.copyBytes;
+    f.peakKiB = peakResidentKiB();
     if (pixman.unsupported)
         std::printf("  (%d commands pixman was not given)\n", pixman.unsupported / kRounds);
     return f;
@@ -97,9 +112,11 @@ Figure replay(const DrawList& list, const Texture* initial, int w, int h) {
 
 void report(benchmark::State& state, const std::string& name, int w, int h, const Figure& f) {
     std::printf("frame %s %dx%d: ours %.2f ms, pixman %.2f ms, ratio %.2f, mean diff %.3f, "
-                "max diff %d\n",
+                "max diff %d; pixman's sources: %d mirrored copies (%zu KiB), %d opaque; "
+                "peak RSS %.0f MiB\n",
                 name.c_str(), w, h, f.oursMs, f.pixmanMs, f.oursMs / f.pixmanMs, f.meanDiff,
-                f.maxDiff);
+                f.maxDiff, f.mirroredCopies, f.copyBytes / 1024, f.opaqueSources,
+                double(f.peakKiB) / 1024);
     std::fflush(stdout);
     state.counters["ours_ms"] = f.oursMs;
     state.counters["pixman_ms"] = f.pixmanMs;
@@ -130,8 +147,9 @@ void BM_ReplayFrame(benchmark::State& state, const std::string& folder, const st
 
 [[maybe_unused]] const bool registered = [] {
 #ifdef NAILSPA_HAVE_PIXMAN
-    std::printf("frames: one thread each; our compositor's busiest passes use %s\n",
-                compositorInstructions());
+    std::printf("frames: one thread each; our compositor draws with %s (NAILSPA_SIMD names a lower "
+                "level)\n",
+                instructionsName(compositorInstructions()));
     const std::filesystem::path root = NAILSPA_FRAMES_DIR;
     for (const char* name : kFrames) {
         std::string folder = (root / name).string();

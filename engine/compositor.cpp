@@ -1,36 +1,44 @@
 #include "engine/compositor.h"
+#include "engine/log.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
+// This file is also built a second time as compositor_portable.cpp, with
+// ENGINE_COMPOSITOR_PORTABLE set: every vector helper then takes its plain-code form (what
+// processors without SSE2 or SIMD128 run), so that this binary can draw with it too.
+#if defined(__SSE2__) && !defined(ENGINE_COMPOSITOR_PORTABLE)
 #include <emmintrin.h>
-#elif defined(__wasm_simd128__)
+#define ENGINE_SSE2 1
+#elif defined(__wasm_simd128__) && !defined(ENGINE_COMPOSITOR_PORTABLE)
 #include <wasm_simd128.h>
+#define ENGINE_SIMD128 1
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(ENGINE_COMPOSITOR_PORTABLE)
 #include <immintrin.h> // SSSE3 and AVX2, for the passes that check for them at run time
 #define ENGINE_X86_PATHS 1
 #endif
+// Whether compositor_portable.cpp holds a plain-code copy (else this file is the plain code).
+#if defined(ENGINE_SSE2) || defined(ENGINE_SIMD128)
+#define ENGINE_HAS_PORTABLE_COPY 1
+#endif
 
 namespace engine {
+#if defined(ENGINE_HAS_PORTABLE_COPY) || defined(ENGINE_COMPOSITOR_PORTABLE)
+// compositor_portable.cpp: executeDrawList with every helper in its plain-code form.
+void executeDrawListPortable(const DrawList& list, const Surface& target, int threads);
+#endif
+
 namespace {
 
-#ifdef ENGINE_X86_PATHS
-// What the processor has beyond SSE2, for the passes written for it. Asked on first use, not
-// at start-up, so that code run before this file's initialisers (a benchmark's registration,
-// say) gets the same answer.
-bool hasSsse3() {
-    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
-    return yes;
-}
-bool hasAvx2() {
-    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
-    return yes;
-}
-#endif
+// The instructions of one execution: each pass takes the form written for the best of them.
+using Isa = Instructions;
 
 // --- vector helpers -------------------------------------------------------------------------
 // GCC/Clang vector extensions: the compiler picks the instructions (SSE2, NEON, WebAssembly
@@ -78,13 +86,13 @@ inline u16x8 widen(u8x8 v) {
 // the target has one, so that sums need no clamp of their own. Two blocks give 16 bytes.
 inline u8x16 narrow2(u16x8 lo, u16x8 hi) {
     u8x16 out;
-#if defined(__SSE2__)
+#if defined(ENGINE_SSE2)
     __m128i a, b;
     std::memcpy(&a, &lo, 16);
     std::memcpy(&b, &hi, 16);
     a = _mm_packus_epi16(a, b);
     std::memcpy(&out, &a, 16);
-#elif defined(__wasm_simd128__)
+#elif defined(ENGINE_SIMD128)
     v128_t a, b;
     std::memcpy(&a, &lo, 16);
     std::memcpy(&b, &hi, 16);
@@ -168,7 +176,7 @@ inline i16x8 loadWeights(const int16_t* p) {
 
 // Two pixels' lanes [r0 g0 b0 a0 r1 g1 b1 a1] as [r0 r1 g0 g1 b0 b1 a0 a1].
 inline u16x8 pairChannels(u16x8 v) {
-#if defined(__SSE2__)
+#if defined(ENGINE_SSE2)
     __m128i x = (__m128i)v;
     return (u16x8)_mm_unpacklo_epi16(x, _mm_srli_si128(x, 8));
 #else
@@ -179,9 +187,9 @@ inline u16x8 pairChannels(u16x8 v) {
 // Per channel c: v[2c] * w[2c] + v[2c + 1] * w[2c + 1] at 32 bits (v below 2^15, w at most 128):
 // one multiply-add instruction where the target has one.
 inline i32x4 dotPairs(u16x8 v, i16x8 w) {
-#if defined(__SSE2__)
+#if defined(ENGINE_SSE2)
     return (i32x4)_mm_madd_epi16((__m128i)v, (__m128i)w);
-#elif defined(__wasm_simd128__)
+#elif defined(ENGINE_SIMD128)
     return (i32x4)wasm_i32x4_dot_i16x8((v128_t)v, (v128_t)w);
 #else
     i16x8 s = (i16x8)v;
@@ -195,9 +203,9 @@ inline i32x4 dotPairs(u16x8 v, i16x8 w) {
 
 // Two pixels' channel values (each in [0, 255]) as one block of lanes.
 inline u16x8 joinLanes(i32x4 a, i32x4 b) {
-#if defined(__SSE2__)
+#if defined(ENGINE_SSE2)
     return (u16x8)_mm_packs_epi32((__m128i)a, (__m128i)b);
-#elif defined(__wasm_simd128__)
+#elif defined(ENGINE_SIMD128)
     return (u16x8)wasm_i16x8_narrow_i32x4((v128_t)a, (v128_t)b);
 #else
     i16x4 x = __builtin_convertvector(a, i16x4), y = __builtin_convertvector(b, i16x4);
@@ -428,13 +436,13 @@ Mode modeFor(BlendFunc bf, bool opaqueSource) {
     return Mode::Generic;
 }
 
-template <bool Mod> BlendFn blendFnFor(Mode m) {
+template <bool Mod> BlendFn blendFnFor(Mode m, [[maybe_unused]] Isa isa) {
     switch (m) {
     case Mode::Copy:
         return blendSpan<Mode::Copy, Mod>;
     case Mode::Normal:
 #ifdef ENGINE_X86_PATHS
-        if (!Mod && hasAvx2()) return blendNormalAvx2;
+        if (!Mod && isa >= Isa::Avx2) return blendNormalAvx2;
 #endif
         return blendSpan<Mode::Normal, Mod>;
     case Mode::EraseAlpha:
@@ -526,16 +534,18 @@ __attribute__((target("ssse3"))) void lerpRowsSsse3(uint8_t* out, const uint8_t*
 }
 #endif
 
-void sampleRows(uint16_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w) {
+void sampleRows(uint16_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w,
+                [[maybe_unused]] Isa isa) {
 #ifdef ENGINE_X86_PATHS
-    if (hasSsse3() && w > 0 && w < kWeightOne) return sampleRowsSsse3(out, a, b, pixels, w);
+    if (isa >= Isa::Ssse3 && w > 0 && w < kWeightOne) return sampleRowsSsse3(out, a, b, pixels, w);
 #endif
     sampleRowsPlain(out, a, b, pixels, w);
 }
 
-void lerpRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w) {
+void lerpRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int pixels, uint32_t w,
+              [[maybe_unused]] Isa isa) {
 #ifdef ENGINE_X86_PATHS
-    if (hasSsse3() && w > 0 && w < kWeightOne) return lerpRowsSsse3(out, a, b, pixels, w);
+    if (isa >= Isa::Ssse3 && w > 0 && w < kWeightOne) return lerpRowsSsse3(out, a, b, pixels, w);
 #endif
     lerpRowsPlain(out, a, b, pixels, w);
 }
@@ -564,17 +574,21 @@ struct Columns {
     enum Block8 : uint8_t { Scattered, Near, Run };
     std::vector<Block8> block8;
     int lastColumn = 0;
+    int steps = 0; // while set() runs: how many pixels before i step one column each
     void resize(size_t n, int last) {
         i0.resize(n), w8.resize(n), run4.assign(n, 0), block8.assign(n, Scattered);
-        lastColumn = last;
+        lastColumn = last, steps = 0;
     }
+    // In pixel order. A run needs every step to be one column: the first and last columns alone
+    // do not tell (where a minified row is clamped at its end, columns c, c + 2, c + 3, c + 3).
     void set(size_t i, int column, uint32_t w) {
         i0[i] = column;
         w8[i] = pairWeights(w);
-        if (i >= 3) run4[i - 3] = i0[i - 3] + 3 == column;
+        steps = i > 0 && i0[i - 1] + 1 == column ? steps + 1 : 0;
+        if (i >= 3) run4[i - 3] = steps >= 3;
         if (i < 7) return;
         const size_t j = i - 7;
-        block8[j] = i0[j] + 7 == column ? Run : near4(j) && near4(j + 4) ? Near : Scattered;
+        block8[j] = steps >= 7 ? Run : near4(j) && near4(j + 4) ? Near : Scattered;
     }
     // Pixels i..i+3 read columns c..c+4 only (c = i0[i]), and c + 4 is in the row.
     bool near4(size_t i) const {
@@ -800,10 +814,10 @@ __attribute__((target("avx2"))) void gatherRowsAvx2(uint8_t* out, const uint8_t*
 // Both passes of a scaled row at once, where the processor has what it takes; false: it has not.
 #ifdef ENGINE_X86_PATHS
 inline bool gatherRowsFast(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t w,
-                           const Columns& cols, int i, int n) {
-    if (hasAvx2())
+                           const Columns& cols, int i, int n, Isa isa) {
+    if (isa >= Isa::Avx2)
         gatherRowsAvx2(out, a, b, w, cols, i, n);
-    else if (hasSsse3())
+    else if (isa >= Isa::Ssse3)
         gatherRowsSsse3(out, a, b, w, cols, i, n);
     else
         return false;
@@ -811,7 +825,7 @@ inline bool gatherRowsFast(uint8_t* out, const uint8_t* a, const uint8_t* b, uin
 }
 #else
 inline bool gatherRowsFast(uint8_t*, const uint8_t*, const uint8_t*, uint32_t, const Columns&, int,
-                           int) {
+                           int, Isa) {
     return false;
 }
 #endif
@@ -866,9 +880,10 @@ __attribute__((target("avx2"))) void lerpRowsReversedAvx2(uint8_t* out, const ui
 }
 #endif
 
-void lerpRowsReversed(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, uint32_t w) {
+void lerpRowsReversed(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, uint32_t w,
+                      [[maybe_unused]] Isa isa) {
 #ifdef ENGINE_X86_PATHS
-    if (hasAvx2() && w < kWeightOne) return lerpRowsReversedAvx2(out, a, b, n, w);
+    if (isa >= Isa::Avx2 && w < kWeightOne) return lerpRowsReversedAvx2(out, a, b, n, w);
 #endif
     lerpRowsReversedPlain(out, a, b, n, w);
 }
@@ -915,6 +930,7 @@ struct Window {
 using RowFn = void (*)(const Prepared&, uint8_t* row, const RowSource&, Window, Scratch&);
 
 struct Prepared {
+    Isa isa = Isa::Portable;
     Path path = Path::Solid;
     RowFn row = nullptr;
     Mode mode = Mode::Normal;
@@ -983,7 +999,8 @@ bool nearInteger(double x) {
     return near(x, std::nearbyint(x), 1.0 / 512);
 }
 
-bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
+bool prepare(const DrawCommand& cmd, const Surface& target, Isa isa, Prepared& p) {
+    p.isa = isa;
     p.args.func = cmd.blend;
     p.color = cmd.color;
     const Premul& k = cmd.color;
@@ -1028,7 +1045,7 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
     if (!tex) {
         p.path = Path::Solid;
         p.mode = modeFor(cmd.blend, cmd.color.a == 255);
-        p.blend = blendFnFor<false>(p.mode);
+        p.blend = blendFnFor<false>(p.mode, isa);
         return true;
     }
     p.tex = tex->data();
@@ -1038,7 +1055,8 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Prepared& p) {
     p.cy0 = std::clamp(int(std::floor(sy)), 0, tex->height() - 1);
     p.cy1 = std::clamp(int(std::ceil(sy + sh)) - 1, p.cy0, tex->height() - 1);
     p.mode = modeFor(cmd.blend, tex->isOpaque() && cmd.color.a == 255);
-    p.blend = cmd.color == Premul{} ? blendFnFor<false>(p.mode) : blendFnFor<true>(p.mode);
+    p.blend =
+        cmd.color == Premul{} ? blendFnFor<false>(p.mode, isa) : blendFnFor<true>(p.mode, isa);
     p.plainCopy = p.mode == Mode::Copy && cmd.color == Premul{};
     if (keeps) {
         p.spans = tex->rowSpans().data();
@@ -1209,7 +1227,7 @@ void rowVertical(const Prepared& p, uint8_t* row, const RowSource& src, Window w
     if (w != 0 && r0 != r1) {
         const uint8_t* b = p.tex + p.texStride * size_t(r1) + size_t(x0 + p.colOffset) * 4;
         uint8_t* out = straight(p, win) ? row + size_t(x0) * 4 : scratch.a.data();
-        lerpRows(out, a, b, x1 - x0, w);
+        lerpRows(out, a, b, x1 - x0, w, p.isa);
         if (straight(p, win)) return;
         texels = out;
     }
@@ -1227,7 +1245,7 @@ void rowMirrored(const Prepared& p, uint8_t* row, const RowSource& src, Window w
     const uint8_t* a = p.tex + p.texStride * size_t(r0) + size_t(lo) * 4;
     const uint8_t* b = p.tex + p.texStride * size_t(r1) + size_t(lo) * 4;
     uint8_t* out = straight(p, win) ? row + size_t(x0) * 4 : scratch.a.data();
-    lerpRowsReversed(out, a, b, n, r0 == r1 ? 0 : w);
+    lerpRowsReversed(out, a, b, n, r0 == r1 ? 0 : w, p.isa);
     if (!straight(p, win)) blendOf(p, win)(row + size_t(x0) * 4, out, n, p.args);
 }
 
@@ -1261,7 +1279,7 @@ void rowShifted(const Prepared& p, uint8_t* row, const RowSource& src, Window wi
         if (slot > n) slot = n, count = 1;
         if (slot + count > n + 1) count = n + 1 - slot;
         sampleRows(t + size_t(slot) * 4, ra + size_t(a) * 4, (flat ? ra : rb) + size_t(a) * 4,
-                   count, flat ? 0 : w);
+                   count, flat ? 0 : w, p.isa);
         for (int k = 0; k < slot; ++k) std::memcpy(t + k * 4, t + slot * 4, 8);
         for (int k = slot + count; k <= n; ++k)
             std::memcpy(t + k * 4, t + (slot + count - 1) * 4, 8);
@@ -1290,11 +1308,12 @@ void rowAxis(const Prepared& p, uint8_t* row, const RowSource& src, Window win, 
     const uint8_t* next = p.tex + p.texStride * size_t(r1);
     if (w == 0 || r0 == r1) {
         gatherTexels(out, line, cols, i0, i1);
-    } else if (!gatherRowsFast(out, line, next, w, cols, i0, i1)) { // vertical, then horizontal
+    } else if (!gatherRowsFast(out, line, next, w, cols, i0, i1,
+                               p.isa)) { // vertical, then horizontal
         int c0 = std::min(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]);
         int c1 = std::max(cols.i0[size_t(i0)], cols.i0[size_t(i1 - 1)]) + 1;
         uint16_t* v = scratch.samples(c1 - c0 + 1);
-        sampleRows(v, line + size_t(c0) * 4, next + size_t(c0) * 4, c1 - c0 + 1, w);
+        sampleRows(v, line + size_t(c0) * 4, next + size_t(c0) * 4, c1 - c0 + 1, w, p.isa);
         gatherSamples(out, v - size_t(c0) * 4, cols, i0, i1);
     }
     if (!straight(p, win)) blendOf(p, win)(dst, out, i1 - i0, p.args);
@@ -1526,9 +1545,7 @@ bool hidesBelow(const Prepared& p, const DrawCommand& c) {
 // Below this many touched pixels a second thread costs more than it saves.
 constexpr int64_t kThreadingMinPixels = 200000;
 
-} // namespace
-
-void executeDrawList(const DrawList& list, const Surface& target, int threads) {
+void drawList(const DrawList& list, const Surface& target, int threads, Isa isa) {
     if (!target.rgba || target.width <= 0 || target.height <= 0 || list.empty()) return;
     std::vector<Prepared> cmds;
     cmds.reserve(list.commands.size());
@@ -1536,13 +1553,14 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads) {
     bool anyHides = false;
     for (const DrawCommand& c : list.commands) {
         Prepared p;
-        if (!prepare(c, target, p)) continue;
+        if (!prepare(c, target, isa, p)) continue;
         p.row = rowFnFor(p.path);
         p.hides = hidesBelow(p, c);
         if (p.hides && p.path == Path::Axis) p.columns.indexColumns(p.cx0, p.cx1);
         if (p.hides) {
             p.copyPlain = c.color == Premul{};
-            p.copy = p.copyPlain ? blendFnFor<false>(Mode::Copy) : blendFnFor<true>(Mode::Copy);
+            p.copy = p.copyPlain ? blendFnFor<false>(Mode::Copy, isa)
+                                 : blendFnFor<true>(Mode::Copy, isa);
         }
         anyHides = anyHides || p.hides;
         // Whatever was drawn before a command that replaces every pixel is never seen.
@@ -1565,12 +1583,99 @@ void executeDrawList(const DrawList& list, const Surface& target, int threads) {
     });
 }
 
-const char* compositorInstructions() {
+} // namespace
+
+#ifdef ENGINE_COMPOSITOR_PORTABLE
+void executeDrawListPortable(const DrawList& list, const Surface& target, int threads) {
+    drawList(list, target, threads, Isa::Portable);
+}
+#else
+namespace {
+
+// What this processor has, asked on first use, not at start-up, so that code run before this
+// file's initialisers (a benchmark's registration, say) gets the same answer.
+Isa processorInstructions() {
 #ifdef ENGINE_X86_PATHS
-    if (hasAvx2()) return "avx2";
-    if (hasSsse3()) return "ssse3";
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return Isa::Avx2;
+    if (__builtin_cpu_supports("ssse3")) return Isa::Ssse3;
 #endif
+#ifdef ENGINE_HAS_PORTABLE_COPY
+    return Isa::Sse2;
+#else
+    return Isa::Portable;
+#endif
+}
+
+constexpr Isa kEveryIsa[] = {Isa::Portable, Isa::Sse2, Isa::Ssse3, Isa::Avx2};
+
+// The best this processor has, lowered by NAILSPA_SIMD; a value that is not a name, or names
+// more than the processor has, is said in one line on standard error and not followed.
+Isa chosenInstructions() {
+    const Isa best = processorInstructions();
+    const char* asked = std::getenv("NAILSPA_SIMD");
+    if (!asked || !*asked) return best;
+    Isa isa;
+    if (!parseInstructions(asked, isa)) {
+        std::fprintf(stderr,
+                     "NAILSPA_SIMD=%s: not one of avx2, ssse3, sse2, portable; drawing with %s\n",
+                     printable(asked).c_str(), instructionsName(best));
+        return best;
+    }
+    if (isa > best) {
+        std::fprintf(stderr, "NAILSPA_SIMD=%s: this processor has at most %s; drawing with %s\n",
+                     asked, instructionsName(best), instructionsName(best));
+        return best;
+    }
+    return isa;
+}
+
+} // namespace
+
+const char* instructionsName(Instructions isa) {
+    switch (isa) {
+    case Isa::Portable:
+        return "portable";
+    case Isa::Sse2:
+#ifdef ENGINE_SIMD128
+        return "simd128";
+#else
+        return "sse2";
+#endif
+    case Isa::Ssse3:
+        return "ssse3";
+    case Isa::Avx2:
+        return "avx2";
+    }
     return "portable";
+}
+
+bool parseInstructions(std::string_view name, Instructions& out) {
+    for (Isa isa : kEveryIsa)
+        if (name == instructionsName(isa)) return out = isa, true;
+    return false;
+}
+
+bool processorHas(Instructions isa) {
+    static const Isa best = processorInstructions();
+    return isa <= best;
+}
+
+Instructions compositorInstructions() {
+    static const Isa chosen = chosenInstructions();
+    return chosen;
+}
+
+void executeDrawList(const DrawList& list, const Surface& target, int threads, Instructions isa) {
+    assert(processorHas(isa) && "draw only with instructions processorHas() says this one has");
+#ifdef ENGINE_HAS_PORTABLE_COPY
+    if (isa == Isa::Portable) return executeDrawListPortable(list, target, threads);
+#endif
+    drawList(list, target, threads, isa);
+}
+
+void executeDrawList(const DrawList& list, const Surface& target, int threads) {
+    executeDrawList(list, target, threads, compositorInstructions());
 }
 
 void executeDrawList(const DrawList& list, const Surface& target) {
@@ -1582,5 +1687,7 @@ void executeDrawList(const DrawList& list, Texture& target) {
     Surface s{target.mutableData(), target.width(), target.height(), size_t(target.width()) * 4};
     executeDrawList(list, s);
 }
+
+#endif // ENGINE_COMPOSITOR_PORTABLE
 
 } // namespace engine
