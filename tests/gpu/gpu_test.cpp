@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -268,6 +269,40 @@ TEST_F(Gpu, RenderTargetDrawnIntoAnotherAndReadBack) {
     Diff d = compare(gpuPicture.rgba.data(), softPicture.rgba.data(), softPicture.rgba.size());
     EXPECT_LE(d.mean, kMeanBound);
     EXPECT_LE(d.max, kMaxBound);
+}
+
+// Every captured frame of the demo (the benchmark's captures, made again for this test) at the
+// design size and at twice it, and the render-target lists of its last step at their own size.
+TEST_F(Gpu, CapturedFramesAgreeWithTheCompositor) {
+    namespace fs = std::filesystem;
+    const fs::path root = NAILSPA_GPU_FRAMES_DIR;
+    std::vector<fs::path> folders;
+    if (fs::is_directory(root))
+        for (const fs::directory_entry& e : fs::directory_iterator(root))
+            if (fs::exists(e.path() / "lists.txt")) folders.push_back(e.path());
+    ASSERT_FALSE(folders.empty()) << "no captures in " << root
+                                  << " (the gpu.capture_frames test makes them)";
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& folder : folders) {
+        Capture capture;
+        std::string error;
+        ASSERT_TRUE(loadCapture(folder.string(), capture, error)) << error;
+        for (const CapturedList& l : capture.lists) {
+            for (int scale : {1, 2}) {
+                if (l.name != "frame" && scale > 1) continue; // targets keep their size
+                DrawList list = l.list;
+                for (DrawCommand& c : list.commands)
+                    c.toTarget = Affine::scale(float(scale), float(scale)) * c.toTarget;
+                const int w = l.width * scale, h = l.height * scale;
+                Diff d = replay(list, w, h, l.initial.get());
+                const std::string what = folder.filename().string() + " " + l.name + " " +
+                                         std::to_string(w) + "x" + std::to_string(h);
+                EXPECT_LE(d.mean, kMeanBound) << what;
+                EXPECT_LE(d.max, kMaxBound) << what;
+                AutoreleasePool::current().drain();
+            }
+        }
+    }
 }
 
 } // namespace
