@@ -197,6 +197,16 @@ TEST_F(Gpu, SingleCommandsAgreeWithTheCompositor) {
          [&](DrawContext& c) {
              c.drawTexture(pic.get(), all, quad, at(-20, -30) * Affine::scale(4, 5), {});
          }},
+        {"edges on pixel centres",
+         [&](DrawContext& c) {
+             // A window of half the design size, a 24-unit sprite at 1.5 times its size centred
+             // on odd units: its edges fall on pixel centres, the transform rounded on the way.
+             for (float x : {21.0f, 57.0f, 99.0f})
+                 c.drawTexture(pic.get(), Rect(3, 2, 24, 24), Rect(0, 0, 24, 24),
+                               Affine::scale(0.5f, 0.5f) * at(x, x + 2) *
+                                   Affine::scale(1.5f, 1.5f) * at(-12, -12),
+                               {});
+         }},
         {"solid",
          [&](DrawContext& c) {
              c.drawColor(Rect(0, 0, 30, 20), at(7.5f, 9.5f), Premul{20, 40, 60, 128});
