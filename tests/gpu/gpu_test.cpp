@@ -44,23 +44,29 @@ Diff compare(const uint8_t* a, const uint8_t* b, size_t bytes) {
     return d;
 }
 
-std::unique_ptr<OffscreenGl>& context() {
-    static std::unique_ptr<OffscreenGl> gl;
-    return gl;
+// One context for the whole process, never torn down: terminating EGL unloads Mesa's driver,
+// whose one-time allocations would then look leaked.
+struct Context {
+    OffscreenGl* gl = nullptr;
+    std::string error;
+};
+const Context& context() {
+    static const Context c = [] {
+        Context r;
+        r.gl = OffscreenGl::create(r.error).release();
+        return r;
+    }();
+    return c;
 }
 
 class Gpu : public test_support::FreshEngine {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        if (!context()) context() = OffscreenGl::create(error);
-        ASSERT_TRUE(context()) << "no OpenGL ES 3 context through EGL without a display: " << error
-                               << " (tools/install-deps.sh installs Mesa's libegl-mesa0, "
-                                  "libgl1-mesa-dri and libgles2)";
-    }
     void SetUp() override {
         FreshEngine::SetUp();
-        ASSERT_TRUE(context()) << "no GL context (see the first failure)";
+        ASSERT_TRUE(context().gl) << "no OpenGL ES 3 context through EGL without a display: "
+                                  << context().error
+                                  << " (tools/install-deps.sh installs Mesa's libegl-mesa0, "
+                                     "libgl1-mesa-dri and libgles2)";
         std::string error;
         gpu = GpuRenderer::create(error);
         ASSERT_TRUE(gpu) << error;
