@@ -6,6 +6,7 @@
 #include "engine/draw_capture.h"
 #include "engine/gpu_offscreen.h"
 #include "engine/gpu_renderer.h"
+#include "engine/log.h"
 #include "engine/render_target.h"
 #include "engine/sprite.h"
 
@@ -285,6 +286,77 @@ TEST_F(Gpu, RenderTargetDrawnIntoAnotherAndReadBack) {
     Diff d = compare(gpuPicture.rgba.data(), softPicture.rgba.data(), softPicture.rgba.size());
     EXPECT_LE(d.mean, kMeanBound);
     EXPECT_LE(d.max, kMaxBound);
+}
+
+// Textures go up once and again only when their pixels change; GL textures of destroyed ones
+// are freed; a lost context hands render targets to the compositor (one log line) and a
+// restored one draws again, uploading what it needs again.
+TEST_F(Gpu, UploadsFollowPixelChangesAndContextLoss) {
+    std::vector<std::string> lines;
+    setLogSink([&](std::string_view tag, std::string_view line) {
+        if (tag == "gpu") lines.emplace_back(line);
+    });
+    gpu->install();
+    Ptr<Texture> pic = testPicture(37, 29, 4);
+    Ptr<RenderTarget> target = RenderTarget::create(kW, kH);
+    Ptr<Sprite> s = Sprite::createWithTexture(pic.get());
+    s->setPosition({40, 30});
+    auto draw = [&] {
+        target->beginWithClear(0, 0, 0, 1);
+        target->drawNode(s.get());
+        target->end();
+        flushRenderer();
+    };
+    auto matchesCompositor = [&] {
+        DrawList list;
+        DrawContext ctx(list);
+        ctx.clear({0, 0, 0, 255});
+        s->visit(ctx, Affine::identity());
+        Ptr<Texture> soft = Texture::create(kW, kH);
+        executeDrawList(list, *soft);
+        const Texture* t = target->texture();
+        Diff d = compare(soft->data(), t->data(), soft->byteSize());
+        return d.mean <= kMeanBound && d.max <= kMaxBound;
+    };
+
+    draw();
+    draw();
+    EXPECT_EQ(gpu->stats().uploads, 1u) << "the picture, once (the target is cleared)";
+    EXPECT_TRUE(matchesCompositor());
+    pic->mutablePixels()[0] ^= 0x00ffffffu; // a changed texel: uploaded again
+    draw();
+    EXPECT_EQ(gpu->stats().uploads, 2u);
+    EXPECT_TRUE(matchesCompositor());
+
+    const uint64_t live = gpu->stats().liveTextures;
+    {
+        Ptr<Texture> other = testPicture(8, 8, 5);
+        DrawList list;
+        DrawContext(list).drawTexture(other.get(), Rect(0, 0, 8, 8), Rect(0, 0, 8, 8),
+                                      Affine::identity(), {});
+        gpu->drawInto(list, *target->texture());
+        EXPECT_EQ(gpu->stats().liveTextures, live + 1);
+    }
+    AutoreleasePool::current().drain();
+    draw(); // frees the GL texture of the destroyed picture
+    EXPECT_EQ(gpu->stats().liveTextures, live);
+
+    gpu->contextLost();
+    EXPECT_FALSE(gpu->ready());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("context lost"), std::string::npos) << lines[0];
+    const uint64_t uploads = gpu->stats().uploads;
+    draw(); // by the compositor
+    EXPECT_EQ(target->texture()->pixelSource(), nullptr);
+    EXPECT_TRUE(matchesCompositor());
+
+    std::string error;
+    ASSERT_TRUE(gpu->contextRestored(error)) << error;
+    draw();
+    EXPECT_NE(target->texture()->pixelSource(), nullptr) << "drawn on the GPU again";
+    EXPECT_EQ(gpu->stats().uploads, uploads + 1) << "the picture uploaded again";
+    EXPECT_TRUE(matchesCompositor());
+    setLogSink(nullptr);
 }
 
 // Every captured frame of the demo (the benchmark's captures, made again for this test) at the
