@@ -229,6 +229,15 @@ void Session::tearDown() {
     engine::resetAll();
     gpuShot_ = nullptr;
 #if NAILSPA_RUNNER_HAVE_GPU
+    if (gpu_) {
+        const engine::GpuStats& g = gpu_->stats();
+        engine::logf("window",
+                     "GPU renderer: %llu frames, %llu draw calls, %llu uploads (%.1f MB), %llu "
+                     "read back",
+                     (unsigned long long)g.frames, (unsigned long long)g.draws,
+                     (unsigned long long)g.uploads, double(g.uploadBytes) / (1 << 20),
+                     (unsigned long long)g.readbacks);
+    }
     gpu_.reset(); // while its context lives
 #endif
     platform_.reset();
