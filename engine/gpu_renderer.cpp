@@ -298,14 +298,18 @@ struct GpuRenderer::State final : Texture::PixelSource {
 
 namespace {
 
-// Every live renderer hears of every texture destroyed.
-std::mutex registryLock;
+// Every live renderer hears of every texture destroyed. Never destroyed themselves: textures
+// held by other statics die during the process's exit, in any order.
+std::mutex& registryLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
 std::vector<GpuRenderer::State*>& registry() {
-    static std::vector<GpuRenderer::State*> r;
-    return r;
+    static auto* r = new std::vector<GpuRenderer::State*>;
+    return *r;
 }
 void textureDestroyed(uint64_t id) {
-    std::lock_guard<std::mutex> lock(registryLock);
+    std::lock_guard<std::mutex> lock(registryLock());
     for (GpuRenderer::State* s : registry()) {
         std::lock_guard<std::mutex> l(s->deadLock);
         s->dead.push_back(id);
@@ -619,7 +623,7 @@ std::unique_ptr<GpuRenderer> GpuRenderer::create(std::string& error) {
         return true;
     }();
     (void)observing;
-    std::lock_guard<std::mutex> lock(registryLock);
+    std::lock_guard<std::mutex> lock(registryLock());
     registry().push_back(r->s_.get());
     return r;
 }
@@ -627,7 +631,7 @@ std::unique_ptr<GpuRenderer> GpuRenderer::create(std::string& error) {
 GpuRenderer::~GpuRenderer() {
     uninstall();
     {
-        std::lock_guard<std::mutex> lock(registryLock);
+        std::lock_guard<std::mutex> lock(registryLock());
         auto& r = registry();
         r.erase(std::remove(r.begin(), r.end(), s_.get()), r.end());
     }
