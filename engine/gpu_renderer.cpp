@@ -425,6 +425,13 @@ GpuRenderer::State::GlTexture* GpuRenderer::State::ensureTarget(Texture& t, bool
         glGenFramebuffers(1, &e->framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, e->framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, e->texture, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            logf("gpu", "cannot draw into a %d x %d texture: the compositor draws it", t.width(),
+                 t.height());
+            glDeleteFramebuffers(1, &e->framebuffer);
+            e->framebuffer = 0;
+            return nullptr;
+        }
     }
     return e;
 }
@@ -658,18 +665,19 @@ void GpuRenderer::drawFrame(const DrawList& list, int width, int height, unsigne
     s_->run(list, framebuffer, width, height);
 }
 
-void GpuRenderer::drawInto(const DrawList& list, Texture& target) {
-    if (s_->lost || target.empty()) return;
+bool GpuRenderer::drawInto(const DrawList& list, Texture& target) {
+    if (s_->lost || target.empty()) return false;
     s_->freeDead();
     // A list that starts by clearing replaces every pixel: memory's need not be uploaded.
     const bool clears =
         !list.commands.empty() && list.commands.front().kind == DrawCommand::Kind::Clear;
     State::GlTexture* e = s_->ensureTarget(target, !clears);
-    if (!e) return;
+    if (!e) return false;
     s_->run(list, e->framebuffer, target.width(), target.height());
     e->held = &target;
     e->generation = target.generation();
     target.setPixelSource(s_.get());
+    return true;
 }
 
 void GpuRenderer::readBack(Texture& target) {
@@ -700,8 +708,7 @@ void GpuRenderer::install() {
         // sample the framebuffer texture it writes).
         for (const DrawCommand& c : list.commands)
             if (c.texture.get() == &target) return false;
-        drawInto(list, target);
-        return true;
+        return drawInto(list, target);
     });
 }
 

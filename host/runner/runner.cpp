@@ -305,9 +305,9 @@ const engine::Texture* Session::gpuFrame(int w, int h) {
     const engine::Size design = d.viewDesignSize();
     engine::buildFrameList(t.scene, t.blackness, design, engine::frameView(design, w, h),
                            frameList_);
-    gpu_->drawInto(frameList_, *gpuShot_);
+    const bool drawn = gpu_->drawInto(frameList_, *gpuShot_);
     frameList_.clear();
-    return gpuShot_.get(); // read back when the shot reads its pixels
+    return drawn ? gpuShot_.get() : nullptr; // read back when the shot reads its pixels
 #else
     (void)w, (void)h;
     return nullptr;
