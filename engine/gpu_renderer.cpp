@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -16,8 +17,8 @@ namespace engine {
 namespace {
 
 // --- shaders -----------------------------------------------------------------------------------
-// One program draws every command: per quad (instance) the expanded quad's corner and edges in
-// target pixels, the texel map relative to a pixel origin and a texel origin (small numbers, so
+// One pair of shaders draws every command: per quad (instance) the expanded quad's corner and edges
+// in target pixels, the texel map relative to a pixel origin and a texel origin (small numbers, so
 // single precision keeps the compositor's coverage and weights), the covered texel region, the
 // clamp box, the colour and how to sample.
 
