@@ -125,7 +125,7 @@ private:
     void present();
     // The GPU renderer in the window's context, or the log line that says why there is none.
     void startGpu();
-    bool drawsOnGpu() const;
+    bool drawsOnGpu();
     void presentOnGpu();
     // The frame at w x h drawn on the GPU into a texture (window shots), or null.
     const engine::Texture* gpuFrame(int w, int h);
@@ -264,9 +264,18 @@ void Session::startGpu() {
 #endif
 }
 
-bool Session::drawsOnGpu() const {
+// Follows the platform's context: lost, the compositor draws (the renderer logs both changes).
+bool Session::drawsOnGpu() {
 #if NAILSPA_RUNNER_HAVE_GPU
-    return gpu_ && gpu_->ready();
+    if (!gpu_) return false;
+    using Context = engine::platform::Platform::GpuContext;
+    const Context state = platform_->gpuContext();
+    if (state == Context::Lost && gpu_->ready()) gpu_->contextLost();
+    std::string error;
+    if (state == Context::Restored && !gpu_->ready() && !gpu_->contextRestored(error))
+        engine::log("window", "the restored GPU context cannot be used (" + error +
+                                  "): frames are drawn by the software compositor");
+    return gpu_->ready();
 #else
     return false;
 #endif
