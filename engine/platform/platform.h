@@ -74,6 +74,22 @@ public:
     // Number of frames shown so far.
     virtual uint64_t framesPresented() const = 0;
 
+    // Drawing on the GPU (engine/gpu_renderer.h). Asked before open(): the window then makes an
+    // OpenGL ES 3 (or GL 3.3 core) context that frames are drawn into; where it cannot,
+    // hasGpu() is false, gpuError() says why, and frames come to present() as pixels.
+    virtual void requestGpu(bool wanted) { (void)wanted; }
+    // True when open() made the context; it is current on the calling thread.
+    virtual bool hasGpu() const { return false; }
+    virtual std::string gpuError() const { return "this platform draws no frames on the GPU"; }
+    // Shows the frame drawn into the context's default framebuffer, of pixelWidth() x
+    // pixelHeight(). present() still shows pixels in such a window (the software path).
+    virtual void presentDrawn() {}
+    // The context's state, asked before every frame is drawn: Lost while it is gone (frames
+    // then come to present() as pixels), Restored once when a new one is current (the renderer
+    // makes its objects again), else Ready.
+    enum class GpuContext { Ready, Lost, Restored };
+    virtual GpuContext gpuContext() { return GpuContext::Ready; }
+
     // Seconds on the platform's clock: real time for a window, simulated for headless (advanced
     // by sleepUntil, which returns at once there).
     virtual double now() const = 0;
