@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Assembles the browser build's site: the page (tools/web/site), the game's .js and .wasm, the
-# asset pack as one preloaded package, the icon, and the service worker with the site's file
-# list and version.
+# asset pack as one preloaded package, the icon, the service worker with the site's file list
+# and version, and precompressed copies of the files for the site's server (NAME.gz, NAME.br).
 #   site.sh WEB_BUILD ASSET_DIR
 set -euo pipefail
 build=$1
@@ -33,4 +33,5 @@ version=$(cd "$site" && cat $files | sha256sum | cut -c1-12)
     printf '];\n'
     cat "$here/site/sw.js"
 } >"$site/sw.js"
+node "$here/compress.mjs" "$site"
 echo "site: $site (version $version)"
