@@ -21,7 +21,8 @@ EM_JS(int, ns_canvas_open, (int width, int height, int backKey), {
     const canvas = Module['canvas'] || (typeof document !== 'undefined' &&
                                         document.getElementById('canvas'));
     if (!canvas || typeof window === 'undefined') return 0;
-    const ns = Module.nsWindow = { queue: [], fingers: new Map(), mouseDown: false, armed: false };
+    const ns = Module.nsWindow = { queue: [], fingers: new Map(), last: new Map(), mouseDown: false,
+                                   armed: false };
     canvas.width = width;
     canvas.height = height;
     ns.ctx = canvas.getContext('2d', { alpha: false });
@@ -36,8 +37,11 @@ EM_JS(int, ns_canvas_open, (int width, int height, int backKey), {
         ns.armed = true;
         history.pushState({ nailspa: 1 }, "");
     };
+    // A finger gets the lowest id no finger down has; an end or a cancel frees it. A finger
+    // that an end or a cancel leaves out of the touches still down ends with it too (browsers
+    // that list no changed touches in a cancel).
     const touch = (kind) => (e) => {
-        e.preventDefault();
+        if (e.cancelable) e.preventDefault();
         for (const t of e.changedTouches) {
             let id = ns.fingers.get(t.identifier);
             if (kind === 0) {
@@ -48,6 +52,18 @@ EM_JS(int, ns_canvas_open, (int width, int height, int backKey), {
             if (id === undefined) continue;
             if (kind >= 2) ns.fingers.delete(t.identifier);
             push(kind, id, ...at(t));
+        }
+        if (kind >= 2) {
+            const down = new Set(Array.from(e.touches, (t) => t.identifier));
+            for (const [identifier, id] of ns.fingers) {
+                if (down.has(identifier)) continue;
+                ns.fingers.delete(identifier);
+                push(kind, id, ...(ns.last.get(id) || [0, 0]));
+            }
+        }
+        for (const t of e.touches) {
+            const id = ns.fingers.get(t.identifier);
+            if (id !== undefined) ns.last.set(id, at(t));
         }
         if (kind === 2) arm();
     };
