@@ -9,6 +9,7 @@
 #include "engine/input.h"
 
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cmath>
 
@@ -108,7 +109,7 @@ EM_JS(int, ns_canvas_take, (float* out, int max), {
     return n;
 });
 
-EM_JS(void, ns_canvas_present, (const uint8_t* pixels, int width, int height, int stride), {
+EM_JS(void, ns_canvas_present, (const uint8_t* pixels, int width, int height, int stride, double frame), {
     const ns = Module.nsWindow;
     const canvas = ns.ctx.canvas;
     if (canvas.width !== width || canvas.height !== height) {
@@ -125,12 +126,13 @@ EM_JS(void, ns_canvas_present, (const uint8_t* pixels, int width, int height, in
             ns.image.data.set(HEAPU8.subarray(pixels + y * stride, pixels + y * stride + row), y * row);
     }
     ns.ctx.putImageData(ns.image, 0, 0);
-    if (Module['onFramePresented']) Module['onFramePresented']();
+    if (Module['onFramePresented']) Module['onFramePresented'](frame);
 });
 
-// Time the page spent in one animation frame's work, for its own counter.
-EM_JS(void, ns_canvas_frame_work, (double ms), {
-    if (Module['onFrameWork']) Module['onFrameWork'](ms);
+// Time the page spent in one animation frame's work, the game frames it played and the number
+// of the last one, for the page's own counters.
+EM_JS(void, ns_canvas_frame_work, (double ms, int played, double frame), {
+    if (Module['onFrameWork']) Module['onFrameWork'](ms, played, frame);
 });
 // The game ended itself: the page may offer to start again.
 EM_JS(void, ns_canvas_ended, (), {
@@ -191,7 +193,7 @@ public:
     bool showsFrame() const override { return showing_; }
     void present(const FrameView& frame) override {
         if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return;
-        ns_canvas_present(frame.pixels, frame.width, frame.height, frame.stride);
+        ns_canvas_present(frame.pixels, frame.width, frame.height, frame.stride, double(ticks_));
         ++frames_;
     }
     uint64_t framesPresented() const override { return frames_; }
@@ -201,32 +203,38 @@ public:
 
     bool run(const Tick& tick) override {
         tick_ = tick;
-        emscripten_set_main_loop_arg(animationFrame, this, 0, 0);
+        emscripten_request_animation_frame_loop(animationFrame, this);
         return false;
     }
 
 private:
     // The game steps 60 frames a second whatever the display's rate: each animation frame plays
-    // the frames that are due by then (rounded, so that a 60 Hz display's jitter plays one).
-    static void animationFrame(void* self) { static_cast<WebCanvas*>(self)->animate(); }
-    void animate() {
-        double t = now();
+    // the frames that are due by its timestamp (the display's frame time, free of the jitter of
+    // when the callback runs), rounded, so that a 60 Hz display's jitter plays one. Only the
+    // last frame played is drawn.
+    static EM_BOOL animationFrame(double timestamp, void* self) {
+        return static_cast<WebCanvas*>(self)->animate(timestamp / 1000.0) ? EM_TRUE : EM_FALSE;
+    }
+    bool animate(double t) {
+        double began = emscripten_get_now();
         if (ticks_ == 0) start_ = t - kFrameSeconds;
         auto due = int64_t(std::floor((t - start_) / kFrameSeconds + 0.5)) - ticks_;
         if (due > kMaxCatchUpFrames) {
-            start_ = t - double(ticks_ + 1) * kFrameSeconds;
-            due = 1;
+            start_ = t - double(ticks_ + kMaxCatchUpFrames) * kFrameSeconds;
+            due = kMaxCatchUpFrames;
         }
-        for (int64_t i = 0; i < due; ++i) {
+        bool going = true;
+        int64_t played = 0;
+        while (played < due && going) {
             ++ticks_;
-            showing_ = i == due - 1;
-            if (!tick_()) {
-                emscripten_cancel_main_loop();
-                ns_canvas_ended();
-                break;
-            }
+            showing_ = ++played == due;
+            going = tick_();
         }
-        if (due > 0) ns_canvas_frame_work(emscripten_get_now() - t * 1000.0);
+        showing_ = true;
+        if (played > 0)
+            ns_canvas_frame_work(emscripten_get_now() - began, int(played), double(ticks_));
+        if (!going) ns_canvas_ended();
+        return going;
     }
 
     int width_ = 0, height_ = 0;

@@ -271,9 +271,50 @@ test('the page plays by touch from the title into the spa', async () => {
   await touch('touchEnd', []);
   assert.deepEqual(fingers, [1, 2], 'each finger its own touch id');
   assert.equal(await page.evaluate(() => Module.nsWindow.fingers.size), 0, 'lifted fingers end');
+
+  // A cancelled finger frees its id as a lifted one does, also where the browser's cancel lists
+  // no changed touches: the next finger gets the lowest free id.
+  // The second kind leaves the first finger down for the browser: the next touch adds a finger.
+  const cancels = [
+    ['the browser cancels', () => touch('touchCancel', []), [view(560, 300)]],
+    ['a cancel that lists no touches', () => page.evaluate(() => canvas.dispatchEvent(
+      new TouchEvent('touchcancel', { changedTouches: [], touches: [], bubbles: true }))),
+     [view(200, 300), view(560, 300)]],
+  ];
+  for (const [label, cancel, next] of cancels) {
+    await touch('touchStart', [view(200, 300)]);
+    await cancel();
+    await touch('touchStart', next);
+    const ids = await page.evaluate(() => [...Module.nsWindow.fingers.values()]);
+    await touch('touchEnd', []);
+    assert.deepEqual(ids, [1], `${label}: the next finger gets the lowest free id`);
+  }
 });
 
-test('the spa\'s next button leads to the decoration view, a nail to the zoom editor', async () => {
+test('after a stall the next frame on the canvas is the newest the game played', async () => {
+  // Each animation frame: the frames it played and whether the one it shows is the last.
+  await page.evaluate(() => {
+    const work = Module.onFrameWork;
+    window.animationFrames = [];
+    Module.onFrameWork = (ms, played, frame) => {
+      work(ms, played, frame);
+      animationFrames.push({ played, frame, shown: nailspa.presentedFrame });
+    };
+  });
+  await sleep(0.2);
+  await page.evaluate(() => setTimeout(() => {
+    const until = performance.now() + 100;
+    while (performance.now() < until) { /* a busy main thread */ }
+  }, 0));
+  await sleep(0.5);
+  const frames = await page.evaluate(() => animationFrames);
+  const caughtUp = frames.filter((f) => f.played > 1);
+  console.log(`# stall of 100 ms: animation frames that caught up: ${JSON.stringify(caughtUp)}`);
+  assert.ok(caughtUp.length > 0, 'the stall is caught up');
+  for (const f of frames) assert.equal(f.shown, f.frame, 'the canvas shows the newest frame');
+});
+
+test('the spa\'s next button leads to the decoration view, a nail to the zoom editor; its photos', async () => {
   const steps = [`wait ${TITLE_LISTENS}`, 'tap 377 524', `wait ${SPA_LISTENS}`, 'tap 708 898',
                  `wait ${SPA_LISTENS}`, 'shot decoration.png', 'tap 203 762',
                  `wait ${EDITOR_OPENS}`, 'shot editor.png'];

@@ -163,8 +163,10 @@ document.getElementById('card-close').addEventListener('click', () => {
 });
 document.getElementById('again').addEventListener('click', () => location.reload());
 
-function countFrame() {
+// A frame on the canvas: `frame` is the number of the game frame it shows.
+function countFrame(frame) {
   const now = performance.now();
+  stats.presentedFrame = frame;
   if (stats.firstFrameMs === null) {
     stats.firstFrameMs = now;
     document.getElementById('loading').hidden = true;
@@ -175,7 +177,9 @@ function countFrame() {
   stats.fps = stats.presents.length * 1000 / FPS_WINDOW_MS;
 }
 
-function countWork(ms) {
+// One animation frame's work: its milliseconds, the game frames it played, the last one's number.
+function countWork(ms, played, frame) {
+  stats.gameFrame = frame;
   stats.works.push(ms);
   if (stats.works.length > 60) stats.works.shift();
   stats.frameWorkMs = stats.works.reduce((s, w) => s + w, 0) / stats.works.length;
