@@ -31,6 +31,8 @@ const TITLE_LISTENS = 4.6;
 const SPA_LISTENS = 3.4;
 const BACK_PAUSE = 0.6;
 const EDITOR_OPENS = 2.5;
+// Seconds for a photo's frame to fly away, so that the next tap reaches the editor.
+const PHOTO_FLIES = 3;
 const FIGURE_SECONDS = 3;
 const SOAP_MOVES_A_SECOND = 30;
 const LOAD_TIMEOUT_MS = 60000;
@@ -187,7 +189,8 @@ test('the page plays by touch from the title into the spa', async () => {
     ...creamStrokes.flatMap(([kind, x, y, wait]) => [`${kind} ${x} ${y}`, `wait ${wait}`]),
     'shot cream.png',
   ]);
-  const opened = await openPage(address, { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1,
+  const opened = await openPage(address + '?ads=placeholder', { width: WIDTH, height: HEIGHT,
+                                                                deviceScaleFactor: 1,
                                            hasTouch: true, isMobile: true });
   page = opened.page;
   const firstFrame = await page.evaluate(() => nailspa.firstFrameMs - nailspa.loadStart);
@@ -198,7 +201,7 @@ test('the page plays by touch from the title into the spa', async () => {
   await waitGameTime(TITLE_LISTENS);
   await figures('title');
 
-  // Back: first the advertisement card (the host's placeholder), then the exit popup.
+  // Back: first the advertisement card (the page's placeholder, asked for), then the exit popup.
   const beforeBack = await screenshot('title');
   await pressBack();
   await page.waitForSelector('#card:not([hidden])', { timeout: 5000 });
@@ -228,7 +231,7 @@ test('the page plays by touch from the title into the spa', async () => {
   console.log(`# audio: ${audio.state}, analyser peak ${audio.peak.toFixed(3)} after the tap`);
 
   await sleep(SPA_LISTENS);
-  // The spa asks the host for an advertisement as it starts: the player closes the card.
+  // PLAY asks the host for an advertisement: the player closes the placeholder card.
   if (await page.$eval('#card', (c) => !c.hidden)) await page.click('#card-close');
   const spa = await screenshot('spa');
   for (const [kind, x, y, wait] of creamStrokes) {
@@ -322,6 +325,8 @@ test('the spa\'s next button leads to the decoration view, a nail to the zoom ed
   const { page: p } = await openPage(address, { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1,
                                                 hasTouch: true, isMobile: true });
   page = p;
+  const infos = [];
+  page.on('console', (m) => { if (m.type() === 'info') infos.push(m.text()); });
   const shots = {};
   let at = 0; // game seconds the script has waited for so far
   for (const step of steps) {
@@ -329,24 +334,56 @@ test('the spa\'s next button leads to the decoration view, a nail to the zoom ed
     if (what === 'wait') await waitGameTime((at += Number(a)));
     if (what === 'tap') await tap(view(Number(a), Number(b)));
     if (what === 'shot') shots[a.replace('.png', '')] = await screenshot(a.replace('.png', ''));
-    // The advertisements the screens ask for are closed as a player would.
-    if (await page.$eval('#card', (c) => !c.hidden)) await page.click('#card-close');
+    // The page has no advertisements unless asked for the placeholder: no card, one line.
+    assert.equal(await page.$eval('#card', (c) => c.hidden), true, `no card after ${step}`);
   }
-  // The editor's photo button: the host offers the picture as a download named like the
-  // desktop gallery's copies.
+  const adLines = infos.filter((t) => t.includes('ShowFullScreenAd'));
+  assert.equal(adLines.length, 1, `PLAY's advertisement call is one info line (${adLines})`);
+
+  // The editor's photo button: each photo's gallery copy beside the earlier ones, offered as a
+  // download of its name; where the browser shares files, to the share sheet instead.
   const downloads = path.join(options.work, 'downloads');
   fs.rmSync(downloads, { recursive: true, force: true });
   fs.mkdirSync(downloads, { recursive: true });
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-  await tap(view(708, 978)); // the gear
-  await sleep(BACK_PAUSE);
-  await tap(view(468, 978)); // the camera
-  const photo = path.join(downloads, 'Photo_00001.png');
-  for (let i = 0; i < 50 && !fs.existsSync(photo); ++i) await sleep(0.1);
-  assert.ok(fs.existsSync(photo), `the photo is offered as ${path.basename(photo)}`);
-  const picture = decodePng(fs.readFileSync(photo));
-  console.log(`# photo: ${path.basename(photo)}, ${picture.width} x ${picture.height}`);
+  // The settings panel shows itself again after a photo: the gear opens it the first time only.
+  let panelOpen = false;
+  const takePhoto = async () => {
+    const offers = await page.evaluate(() => nailspa.offers.length);
+    if (!panelOpen) {
+      await tap(view(708, 978)); // the gear
+      await sleep(BACK_PAUSE);
+      panelOpen = true;
+    }
+    await tap(view(468, 978)); // the camera
+    await page.waitForFunction((n) => nailspa.offers.length > n, { timeout: 10000 }, offers);
+    await sleep(PHOTO_FLIES);
+    return page.evaluate(() => nailspa.offers.at(-1));
+  };
+  const names = ['Photo_00001.png', 'Photo_00002.png'];
+  for (const name of names) {
+    assert.deepEqual(await takePhoto(), { name, via: 'download' });
+    const file = path.join(downloads, name);
+    for (let i = 0; i < 50 && !fs.existsSync(file); ++i) await sleep(0.1);
+    assert.ok(fs.existsSync(file), `the photo is offered as ${name}`);
+    const picture = decodePng(fs.readFileSync(file));
+    console.log(`# photo: ${name}, ${picture.width} x ${picture.height}`);
+  }
+  await page.evaluate(() => {
+    window.shared = [];
+    navigator.canShare = (data) => data?.files?.length > 0;
+    navigator.share = async (data) => {
+      for (const f of data.files)
+        shared.push({ name: f.name, type: f.type, head: [...new Uint8Array(await f.arrayBuffer()).slice(0, 8)] });
+    };
+  });
+  assert.deepEqual(await takePhoto(), { name: 'Photo_00003.png', via: 'share' });
+  assert.deepEqual(await page.evaluate(() => shared), [{
+    name: 'Photo_00003.png', type: 'image/png', head: [137, 80, 78, 71, 13, 10, 26, 10],
+  }], 'the share sheet gets the PNG');
+  const gallery = await page.evaluate(() => Module.FS.readdir('/data/Gallery').filter((n) => n[0] !== '.'));
+  assert.deepEqual(gallery.sort(), [...names, 'Photo_00003.png'], 'the gallery keeps every photo');
 
   const whole = { x: 0, y: 0, w: WIDTH, h: HEIGHT };
   const [now, was] = [shots.editor, shots.decoration].map((i) => boxDifference(i, native.editor, whole));
@@ -356,8 +393,8 @@ test('the spa\'s next button leads to the decoration view, a nail to the zoom ed
 });
 
 test('hiding the page sends the game to the background; the browser\'s back is the back key; YES in the exit popup ends the game', async () => {
-  const { page: p } = await openPage(address, { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1,
-                                                hasTouch: true, isMobile: true });
+  const { page: p } = await openPage(address + '?ads=placeholder', {
+    width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
   const previous = page;
   page = p;
   await waitGameTime(TITLE_LISTENS);
@@ -383,7 +420,7 @@ test('hiding the page sends the game to the background; the browser\'s back is t
   assert.equal(shown.state, 'running');
   assert.ok(shown.music > 0, 'the music volume comes back');
 
-  await page.evaluate(() => history.back()); // first back: the advertisement card
+  await page.evaluate(() => history.back()); // first back: the advertisement card (asked for)
   await page.waitForSelector('#card:not([hidden])', { timeout: 5000 });
   await page.click('#card-close');
   // The page's history entry comes back with the next touch: two backs in a row leave the page.

@@ -1,6 +1,7 @@
 // The page of the browser build: lays the canvas out, loads the game's .wasm and its asset
 // pack with a progress bar, keeps the writable folder in IndexedDB, answers the host's
-// placeholder card, counts frames, and registers the service worker that makes it play offline.
+// advertisements and photos, counts frames, and registers the service worker that makes it play
+// offline.
 'use strict';
 
 // Canvas pixels = CSS pixels x devicePixelRatio, the ratio capped, and the canvas at most twice
@@ -8,8 +9,9 @@
 // cost four times the work of the design size for little to see.
 const MAX_PIXEL_RATIO = 2;
 const MAX_CANVAS_PIXELS = 2 * 768 * 1024;
-// The shape of the portrait box in a landscape viewport: the game's tall layout.
-const PORTRAIT_WIDTH = 3, PORTRAIT_HEIGHT = 4;
+// The shapes (width : height) the game's tall layout looks right in: from a 9:16 phone, which the
+// game's own 0.8 squash is made for, to 3:4, the design's shape, which a landscape viewport gets.
+const NARROWEST = [9, 16], WIDEST = [3, 4];
 const WRITABLE = '/data';
 const ASSETS = '/assets';
 const AD_CARD_SECONDS = 5;
@@ -17,17 +19,25 @@ const FPS_WINDOW_MS = 1000;
 
 const canvas = document.getElementById('canvas');
 const params = new URLSearchParams(location.search);
+// ?ads=placeholder: an advertisement call shows a placeholder card (to try the flow with);
+// without it the page has no advertisements, and a call is one line of the console.
+const PLACEHOLDER_ADS = params.get('ads') === 'placeholder';
 
-// The canvas box in CSS pixels: the whole viewport when it is portrait, else the largest
-// portrait box of the game's shape, centred.
+// The canvas box in CSS pixels, centred, the bands beside it in the page's colour. At start it
+// is the largest box of a shape between the narrowest and the widest that fits the viewport;
+// later (a turned phone, a resized window) the largest box of the shape the game started with,
+// whose window size is fixed.
+let gameShape = null; // [width, height] of the started game's box
 function canvasBox() {
   const vw = window.innerWidth, vh = window.innerHeight;
-  if (vh >= vw) return { left: 0, top: 0, width: vw, height: vh };
-  let height = vh, width = Math.floor(vh * PORTRAIT_WIDTH / PORTRAIT_HEIGHT);
-  if (width > vw) {
-    width = vw;
-    height = Math.floor(vw * PORTRAIT_HEIGHT / PORTRAIT_WIDTH);
-  }
+  let width = vw, height = vh;
+  const fitShape = ([w, h]) => {
+    if (vw * h > vh * w) width = Math.floor(vh * w / h);   // too wide: full height
+    else height = Math.floor(vw * h / w);                    // too tall: full width
+  };
+  if (gameShape) fitShape(gameShape);
+  else if (vw * NARROWEST[1] < vh * NARROWEST[0]) fitShape(NARROWEST);
+  else if (vw * WIDEST[1] > vh * WIDEST[0]) fitShape(WIDEST);
   return { left: Math.floor((vw - width) / 2), top: Math.floor((vh - height) / 2), width, height };
 }
 
@@ -52,7 +62,8 @@ function pixelSize(box) {
 
 const stats = window.nailspa = {
   loadStart: performance.now(), firstFrameMs: null, frames: 0, fps: 0, frameWorkMs: 0,
-  presents: [], works: [], ended: false, error: null,
+  presentedFrame: 0, gameFrame: 0,
+  presents: [], works: [], offers: [], ended: false, error: null,
 };
 
 function setProgress(done, total, text) {
@@ -152,12 +163,47 @@ function mountWritable(Module) {
   Module.onFileWritten = (path) => { if (inWritable(path)) sync(); };
 }
 
-function showAdCard() {
+function showFullScreenAd() {
+  if (!PLACEHOLDER_ADS) {
+    console.info('AppActivity: ShowFullScreenAd (no advertisements in this page)');
+    return;
+  }
   const card = document.getElementById('card');
   card.hidden = false;
-  clearTimeout(showAdCard.timer);
-  showAdCard.timer = setTimeout(() => { card.hidden = true; }, AD_CARD_SECONDS * 1000);
+  clearTimeout(showFullScreenAd.timer);
+  showFullScreenAd.timer = setTimeout(() => { card.hidden = true; }, AD_CARD_SECONDS * 1000);
 }
+// A saved picture for the player: the share sheet where the browser shares files (a phone's
+// "save to photos", messages, ...), else a download of that name. Closing the sheet is an answer
+// too; a share the browser refuses (no recent touch) falls back to the download.
+async function offerPicture(name, bytes, type) {
+  const file = new File([bytes], name, { type });
+  let shareable = false;
+  try { shareable = !!navigator.canShare?.({ files: [file] }); } catch { /* no sharing */ }
+  if (shareable) {
+    try {
+      await navigator.share({ files: [file], title: 'Nail Spa' });
+      stats.offers.push({ name, via: 'share' });
+      return;
+    } catch (e) {
+      if (e.name === 'AbortError') {
+        stats.offers.push({ name, via: 'share' });
+        return;
+      }
+      console.info(`photo: no share (${e.name}), offered as a download`);
+    }
+  }
+  const url = URL.createObjectURL(file);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+  stats.offers.push({ name, via: 'download' });
+}
+
 document.getElementById('card-close').addEventListener('click', () => {
   document.getElementById('card').hidden = true;
 });
@@ -196,6 +242,7 @@ function gameArguments(size) {
 
 async function start() {
   const box = layout();
+  gameShape = [box.width, box.height];
   window.addEventListener('resize', layout);
   const size = pixelSize(box);
   stats.pixels = size;
@@ -212,7 +259,8 @@ async function start() {
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     setStatus: () => {},
-    showFullScreenAd: showAdCard,
+    showFullScreenAd,
+    offerPicture,
     onFramePresented: countFrame,
     onFrameWork: countWork,
     onGameEnded: () => {
