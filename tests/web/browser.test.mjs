@@ -435,40 +435,92 @@ test('hiding the page sends the game to the background; the browser\'s back is t
   page = previous;
 });
 
-test('a landscape viewport shows the largest portrait canvas, centred', async () => {
-  const { page: p } = await openPage(address, { width: 1280, height: 720, deviceScaleFactor: 2 });
-  const box = await p.evaluate(() => {
-    const r = canvas.getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height, pixels: nailspa.pixels,
-             canvas: [canvas.width, canvas.height] };
-  });
-  console.log(`# landscape 1280 x 720 at 2 device pixels per CSS pixel: a ${box.width} x ` +
-              `${box.height} box at ${box.left}, the game's window ${box.pixels.join(' x ')} ` +
-              `pixels, frames of ${box.canvas.join(' x ')}`);
-  assert.equal(box.height, 720);
-  assert.ok(box.width < box.height, `portrait (${box.width} x ${box.height})`);
-  assert.ok(Math.abs(box.left + box.width / 2 - 640) <= 1, 'centred');
-  assert.deepEqual(box.pixels, [Math.round(box.width * 2), 1440], 'HiDPI window pixels');
-  await sleep(FIGURE_SECONDS);
-  const f = await p.evaluate(() => ({ fps: nailspa.fps, work: nailspa.frameWorkMs }));
-  console.log(`# title at ${box.pixels.join(' x ')}: ${f.fps.toFixed(0)} fps, ` +
-              `${f.work.toFixed(1)} ms of work a frame`);
+// The canvas is the largest box between 9:16 and 3:4 that fits, centred; its pixels are device
+// pixels, at most 2 a CSS pixel and twice the design's in all.
+const VIEWPORTS = [
+  ['phone', { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+   { left: 0, top: 75, width: 390, height: 693 }, [780, 1386]],
+  ['tablet', { width: 820, height: 1180, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
+   { left: 0, top: 0, width: 820, height: 1180 }, [1045, 1504]],
+  ['desktop', { width: 1280, height: 720, deviceScaleFactor: 2 },
+   { left: 370, top: 0, width: 540, height: 720 }, [1080, 1440]],
+];
+// The first visit's load on a slow line (bytes a second), in a profile of its own.
+const SLOW_LINE = 4e6;
 
-  // The mouse is a touch too, at the canvas's scaled place: a click on PLAY starts the fade.
-  const playAt = { x: box.left + (377 / WIDTH) * box.width,
-                   y: box.top + ((DESIGN_HEIGHT - 524) / HEIGHT) * box.height };
-  const wait = TITLE_LISTENS - (await p.evaluate(() => (performance.now() - nailspa.firstFrameMs) / 1000));
-  if (wait > 0) await sleep(wait);
-  const clip = { x: box.left, y: box.top, width: box.width, height: box.height };
-  const title = decodePng(await p.screenshot({ type: 'png', clip }));
-  await p.mouse.click(playAt.x, playAt.y);
-  await sleep(BACK_PAUSE);
-  const fading = decodePng(await p.screenshot({ type: 'png', clip }));
-  const whole = { x: 0, y: 0, w: title.width, h: title.height };
-  const faded = boxDifference(title, fading, whole);
-  console.log(`# a mouse click on PLAY in the landscape box: the canvas changed by ${faded.toFixed(1)} levels`);
-  assert.ok(faded > MIN_FADE, 'a click on PLAY starts the fade');
-  await p.close();
+// Opens the page in a fresh profile on a slow line: what the progress bar showed, and the bytes
+// that came over the line against the bytes of the files.
+async function firstVisit(context, viewport) {
+  const p = await context.newPage();
+  p.on('pageerror', (e) => console.log(`# page error: ${e.message}`));
+  await p.setViewport(viewport);
+  const cdp = await p.createCDPSession();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 20, downloadThroughput: SLOW_LINE, uploadThroughput: SLOW_LINE });
+  const load = { sent: 0, files: 0, encodings: new Set() };
+  cdp.on('Network.responseReceived', (e) => {
+    load.encodings.add(e.response.headers['Content-Encoding'] || e.response.headers['content-encoding'] || 'none');
+  });
+  cdp.on('Network.dataReceived', (e) => { load.files += e.dataLength; });
+  cdp.on('Network.loadingFinished', (e) => { load.sent += e.encodedDataLength; });
+  await p.evaluateOnNewDocument(() => {
+    window.progressSeen = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const bar = document.getElementById('progress'), status = document.getElementById('status');
+      const note = () => progressSeen.push([parseFloat(bar.style.width) || 0, status.textContent]);
+      new MutationObserver(note).observe(bar, { attributes: true });
+    });
+  });
+  await p.goto(address, { waitUntil: 'load' });
+  await p.waitForFunction(() => window.nailspa && (nailspa.firstFrameMs !== null || nailspa.error),
+                          { timeout: LOAD_TIMEOUT_MS });
+  assert.equal(await p.evaluate(() => nailspa.error), null);
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  return { page: p, load, progress: await p.evaluate(() => progressSeen) };
+}
+
+test('phone, tablet and desktop: the canvas box, its pixels, a click on PLAY; a slow first load', async () => {
+  for (const [name, viewport, expected, pixels] of VIEWPORTS) {
+    const context = await browser.createBrowserContext();
+    const { page: p, load, progress } = await firstVisit(context, viewport);
+    const box = await p.evaluate(() => {
+      const r = canvas.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height, pixels: nailspa.pixels };
+    });
+    console.log(`# ${name} ${viewport.width} x ${viewport.height} at ${viewport.deviceScaleFactor}: ` +
+                `a ${box.width} x ${box.height} box at ${box.left}, ${box.top}, the game's window ` +
+                `${box.pixels.join(' x ')} pixels`);
+    assert.deepEqual({ ...box, pixels: undefined }, { ...expected, pixels: undefined }, `${name}: box`);
+    assert.deepEqual(box.pixels, pixels, `${name}: window pixels`);
+
+    // The bar knows the whole load from the start and only moves forward.
+    const mb = (n) => (n / 1e6).toFixed(2);
+    console.log(`# ${name} first visit: ${mb(load.sent)} MB over the line for ${mb(load.files)} MB ` +
+                `of files (encodings: ${[...load.encodings].join(', ')}); the bar ${progress.length} times`);
+    const totals = new Set(progress.map(([, text]) => /of (\d+) MB/.exec(text)?.[1]).filter(Boolean));
+    assert.equal(totals.size, 1, `${name}: one total (${[...totals]})`);
+    progress.forEach(([width], i) => assert.ok(i === 0 || width >= progress[i - 1][0],
+                                               `${name}: the bar moves back at ${i}: ${progress.map((q) => q[0])}`));
+
+    // The mouse is a touch too, at the canvas's scaled place: a click on PLAY starts the fade.
+    if (!viewport.hasTouch) {
+      const playAt = { x: box.left + (377 / WIDTH) * box.width,
+                       y: box.top + ((DESIGN_HEIGHT - 524) / HEIGHT) * box.height };
+      const wait = TITLE_LISTENS - (await p.evaluate(() => (performance.now() - nailspa.firstFrameMs) / 1000));
+      if (wait > 0) await sleep(wait);
+      const clip = { x: box.left, y: box.top, width: box.width, height: box.height };
+      const title = decodePng(await p.screenshot({ type: 'png', clip }));
+      await p.mouse.click(playAt.x, playAt.y);
+      await sleep(BACK_PAUSE);
+      const fading = decodePng(await p.screenshot({ type: 'png', clip }));
+      const faded = boxDifference(title, fading, { x: 0, y: 0, w: title.width, h: title.height });
+      console.log(`# a mouse click on PLAY in the ${name} box: the canvas changed by ${faded.toFixed(1)} levels`);
+      assert.ok(faded > MIN_FADE, 'a click on PLAY starts the fade');
+    }
+    await context.close();
+  }
 });
 
 test('after one visit the page plays with the server stopped, its files kept', async () => {

@@ -71,19 +71,35 @@ function setProgress(done, total, text) {
   if (text) document.getElementById('status').textContent = text;
 }
 
-// Fetches every file with its progress in one bar.
+// The sizes of the site's files as make web wrote them into the page: the bar knows the whole
+// load from the start (a response's Content-Length is its compressed size, and each one comes
+// only with its own answer).
+function siteSizes() {
+  const sizes = new Map();
+  const words = (document.querySelector('meta[name="nailspa-sizes"]')?.content || '').split(/\s+/);
+  for (let i = 0; i + 1 < words.length; i += 2) sizes.set(words[i], Number(words[i + 1]) || 0);
+  return sizes;
+}
+
+// Fetches every file with its progress in one bar, which only moves forward. A file whose size
+// the page does not know counts its plain Content-Length once its answer comes.
 async function fetchAll(urls) {
-  const parts = urls.map(() => ({ loaded: 0, total: 0 }));
+  const sizes = siteSizes();
+  const parts = urls.map((url) => ({ loaded: 0, total: sizes.get(url) || 0 }));
+  let shown = 0;
   const update = () => {
     const loaded = parts.reduce((s, p) => s + p.loaded, 0);
-    const total = parts.reduce((s, p) => s + p.total, 0);
-    setProgress(loaded, total, 'Loading… ' + Math.round(loaded / 1048576) + ' of ' +
+    const total = parts.reduce((s, p) => s + Math.max(p.total, p.loaded), 0);
+    shown = Math.max(shown, total ? loaded / total : 0);
+    setProgress(shown, 1, 'Loading… ' + Math.round(loaded / 1048576) + ' of ' +
                 Math.max(1, Math.round(total / 1048576)) + ' MB');
   };
+  update();
   return Promise.all(urls.map(async (url, i) => {
     const response = await fetch(url);
     if (!response.ok) throw new Error(url + ': ' + response.status);
-    parts[i].total = Number(response.headers.get('Content-Length')) || 0;
+    if (!parts[i].total && !response.headers.get('Content-Encoding'))
+      parts[i].total = Number(response.headers.get('Content-Length')) || 0;
     const reader = response.body.getReader();
     const chunks = [];
     for (;;) {
@@ -112,19 +128,21 @@ function loadScript(src) {
 
 // The writable folder lives in IndexedDB: read in before the game starts, written back after
 // each file the game writes. A write's sync starts once the writing call has returned (a file is
-// written beside its target, then renamed over it), one sync at a time; writes during a sync
-// start another; a failed sync is tried again a few times.
+// written beside its target, then renamed over it), one sync at a time (the read-in counts as
+// one: the files it writes are IndexedDB's already); writes during a sync start another once it
+// ends; a failed sync is tried again a few times.
 const SYNC_RETRIES = 3;
 function mountWritable(Module) {
   const FS = Module.FS;
   FS.mkdir(WRITABLE);
   FS.mount(FS.filesystems.IDBFS, {}, WRITABLE);
+  let scheduled = false, syncing = true, again = false, reading = true, failures = 0;
   Module.addRunDependency('writable');
   FS.syncfs(true, (error) => {
     if (error) console.warn('writable folder: cannot read it back', error);
+    reading = syncing = false;
     Module.removeRunDependency('writable');
   });
-  let scheduled = false, syncing = false, again = false, failures = 0;
   const run = () => {
     scheduled = false;
     if (syncing) { again = true; return; }
@@ -142,6 +160,7 @@ function mountWritable(Module) {
     });
   };
   const sync = () => {
+    if (reading) return; // a file the read-in writes (the game starts after it)
     if (scheduled) return;
     scheduled = true;
     setTimeout(run, 0);
