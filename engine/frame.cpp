@@ -49,6 +49,7 @@ void FrameComposer::compose(Node* scene, float blackness, Size design, int width
     if (!frame_ || frame_->width() != width || frame_->height() != height)
         frame_ = Texture::create(width, height);
     buildFrameList(scene, blackness, design, frameView(design, width, height), list_);
+    fetchHeldPixels(list_);
     executeDrawList(list_, *frame_);
     list_.clear();
 }

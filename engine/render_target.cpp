@@ -27,8 +27,15 @@ RenderObserver& observer() {
     return o;
 }
 
+RenderDevice& device() {
+    static RenderDevice d;
+    return d;
+}
+
 void run(const DrawList& list, Texture& target) {
     if (observer()) observer()(list, target);
+    if (device() && device()(list, target)) return;
+    fetchHeldPixels(list);
     executeDrawList(list, target);
 }
 
@@ -43,6 +50,15 @@ void flushRenderer() {
     std::vector<PendingList> lists;
     std::swap(lists, pending());
     for (PendingList& p : lists) run(p.list, *p.target);
+}
+
+void setRenderDevice(RenderDevice d) {
+    device() = std::move(d);
+}
+
+void fetchHeldPixels(const DrawList& list) {
+    for (const DrawCommand& c : list.commands)
+        if (c.texture && c.texture->pixelSource()) c.texture->data();
 }
 
 void setRenderObserver(RenderObserver o) {

@@ -82,6 +82,15 @@ size_t pendingRenderCommands();
 using RenderObserver = std::function<void(const DrawList&, const Texture& target)>;
 void setRenderObserver(RenderObserver observer);
 
+// Runs render-target lists in place of the compositor (a GPU renderer, gpu_renderer.h); returns
+// false to leave a list to the compositor. Empty: the compositor runs every list.
+using RenderDevice = std::function<bool(const DrawList&, Texture& target)>;
+void setRenderDevice(RenderDevice device);
+
+// Brings into memory the pixels of every texture `list` reads that a renderer holds elsewhere
+// (Texture::PixelSource), on this thread: the compositor reads them from several threads.
+void fetchHeldPixels(const DrawList& list);
+
 // Drops the lists not yet run, undrawn, and the observer (engine::resetAll).
 void resetRenderer();
 

@@ -5,9 +5,32 @@
 #include "engine/log.h"
 
 #include "engine/picture_io.h"
+#include <atomic>
 #include <filesystem>
 
 namespace engine {
+
+namespace {
+std::atomic<uint64_t> nextTextureId{1};
+std::atomic<Texture::DestroyObserver> destroyObserver{nullptr};
+} // namespace
+
+Texture::Texture() : id_(nextTextureId.fetch_add(1, std::memory_order_relaxed)) {}
+
+Texture::~Texture() {
+    if (DestroyObserver o = destroyObserver.load(std::memory_order_acquire)) o(id_);
+}
+
+void Texture::setDestroyObserver(DestroyObserver observer) {
+    destroyObserver.store(observer, std::memory_order_release);
+}
+
+void Texture::fetchFromSource() const {
+    PixelSource* source = source_;
+    auto* self = const_cast<Texture*>(this);
+    self->source_ = nullptr; // first, so that the source may read the texture's size
+    if (!rgba_.empty()) source->fetchPixels(*this, self->rgba_.data());
+}
 
 void logImageError(const std::string& line) {
     log("image", line);
@@ -70,7 +93,8 @@ Texture* Texture::createFromFile(const std::string& fullPath) {
 bool Texture::isOpaque() const {
     if (opaque_ == Opaque::Unknown) {
         bool all = !empty() && !neverOpaque_;
-        for (size_t i = 3; all && i < rgba_.size(); i += 4) all = rgba_[i] == 255;
+        const uint8_t* px = all ? data() : nullptr;
+        for (size_t i = 3; all && i < rgba_.size(); i += 4) all = px[i] == 255;
         opaque_ = all ? Opaque::Yes : Opaque::No;
     }
     return opaque_ == Opaque::Yes;

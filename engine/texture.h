@@ -50,14 +50,20 @@ public:
     Size size() const { return {float(width_), float(height_)}; }
     bool empty() const { return width_ == 0 || height_ == 0; }
 
-    // Premultiplied RGBA bytes. The mutable accessors mark the opacity flag stale.
-    const uint8_t* data() const { return rgba_.data(); }
-    uint8_t* mutableData() {
-        opaque_ = Opaque::Unknown;
-        spansKnown_ = false;
+    // Premultiplied RGBA bytes. The mutable accessors mark the opacity flag stale and start a
+    // new generation. Both bring pixels held by a pixel source (below) into memory first.
+    const uint8_t* data() const {
+        if (source_) fetchFromSource();
         return rgba_.data();
     }
-    const uint32_t* pixels() const { return reinterpret_cast<const uint32_t*>(rgba_.data()); }
+    uint8_t* mutableData() {
+        if (source_) fetchFromSource();
+        opaque_ = Opaque::Unknown;
+        spansKnown_ = false;
+        ++generation_;
+        return rgba_.data();
+    }
+    const uint32_t* pixels() const { return reinterpret_cast<const uint32_t*>(data()); }
     uint32_t* mutablePixels() { return reinterpret_cast<uint32_t*>(mutableData()); }
     size_t byteSize() const { return rgba_.size(); }
 
@@ -79,13 +85,48 @@ public:
         neverOpaque_ = true;
     }
 
+    // For renderers that keep copies of the pixels (a GPU's textures): an identity never given
+    // to another texture, and the generation of the pixels, bumped by every write through the
+    // mutable accessors (a copy made at an older generation is stale).
+    uint64_t id() const { return id_; }
+    uint64_t generation() const { return generation_; }
+
+    // Pixels newer than memory's, held by a renderer that drew into this texture where memory
+    // cannot see it (a GPU's framebuffer texture). The first read or write through the
+    // accessors copies them back, once; until then nothing is copied.
+    class PixelSource {
+    public:
+        // Writes the texture's width * height * 4 bytes, row 0 first.
+        virtual void fetchPixels(const Texture& texture, uint8_t* rgba) = 0;
+
+    protected:
+        ~PixelSource() = default;
+    };
+    // The holder of newer pixels (null: memory is current). Setting one marks the opacity
+    // flags stale; the generation stays, as the holder's copy is the current one.
+    void setPixelSource(PixelSource* source) {
+        source_ = source;
+        opaque_ = Opaque::Unknown;
+        spansKnown_ = false;
+    }
+    PixelSource* pixelSource() const { return source_; }
+
+    // Called with each texture's id as it is destroyed, so renderers free their copies. One
+    // observer; null: none.
+    using DestroyObserver = void (*)(uint64_t id);
+    static void setDestroyObserver(DestroyObserver observer);
+    ~Texture() override;
+
     // Full path of the file it was loaded from ("" for made textures).
     const std::string& path() const { return path_; }
     void setPath(std::string p) { path_ = std::move(p); }
 
 private:
-    Texture() = default;
+    Texture();
+    void fetchFromSource() const;
     enum class Opaque : uint8_t { Unknown, Yes, No };
+    uint64_t id_ = 0, generation_ = 0;
+    PixelSource* source_ = nullptr;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> rgba_;
     mutable Opaque opaque_ = Opaque::Unknown;

@@ -1,0 +1,686 @@
+#include "engine/gpu_renderer.h"
+
+#include "engine/log.h"
+#include "engine/render_target.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+namespace {
+
+// --- shaders -----------------------------------------------------------------------------------
+// One program draws every command: per quad (instance) the expanded quad's corner and edges in
+// target pixels, the texel map relative to a pixel origin and a texel origin (small numbers, so
+// single precision keeps the compositor's coverage and weights), the covered texel region, the
+// clamp box, the colour and how to sample.
+
+const char* const kVertexShader = R"(
+layout(location = 0) in vec4 aQuad;     // corner x, y; edge along x: dx, dy
+layout(location = 1) in vec2 aEdgeY;    // edge along y
+layout(location = 2) in vec3 aMapU;     // u = a (x - ox) + c (y - oy) + k
+layout(location = 3) in vec3 aMapV;     // v = b (x - ox) + d (y - oy) + k
+layout(location = 4) in vec4 aOrigin;   // ox, oy; texel origin tu, tv
+layout(location = 5) in vec4 aCover;    // covered region [uLo, uHi) x [vLo, vHi), from the texel origin
+layout(location = 6) in vec4 aClamp;    // texel clamp box cx0, cx1, cy0, cy1
+layout(location = 7) in vec4 aColor;    // 0..255, premultiplied
+layout(location = 8) in float aKind;    // 0 solid, 1 nearest, 2 bilinear
+uniform vec2 uScale;                    // 2 / target size
+flat out vec3 vMapU;
+flat out vec3 vMapV;
+flat out vec4 vOrigin;
+flat out vec4 vCover;
+flat out vec4 vClamp;
+flat out vec4 vColor;
+flat out float vKind;
+void main() {
+    float fx = float(gl_VertexID & 1), fy = float(gl_VertexID >> 1);
+    vec2 p = aQuad.xy + aQuad.zw * fx + aEdgeY * fy;
+    gl_Position = vec4(p * uScale - 1.0, 0.0, 1.0);
+    vMapU = aMapU;
+    vMapV = aMapV;
+    vOrigin = aOrigin;
+    vCover = aCover;
+    vClamp = aClamp;
+    vColor = aColor;
+    vKind = aKind;
+}
+)";
+
+const char* const kFragmentShader = R"(
+precision highp float;
+precision highp int;
+precision highp sampler2D;
+uniform sampler2D uTexture;
+flat in vec3 vMapU;
+flat in vec3 vMapV;
+flat in vec4 vOrigin;
+flat in vec4 vCover;
+flat in vec4 vClamp;
+flat in vec4 vColor;
+flat in float vKind;
+out vec4 outColor;
+
+vec4 texel(float x, float y) {
+    return floor(texelFetch(uTexture, ivec2(int(x), int(y)), 0) * 255.0 + 0.5);
+}
+
+void main() {
+    vec2 p = gl_FragCoord.xy - vOrigin.xy;
+    float u = vMapU.x * p.x + vMapU.y * p.y + vMapU.z;
+    float v = vMapV.x * p.x + vMapV.y * p.y + vMapV.z;
+    if (u < vCover.x || u >= vCover.y || v < vCover.z || v >= vCover.w) discard;
+    if (vKind < 0.5) {
+        outColor = vColor / 255.0;
+        return;
+    }
+    vec4 s;
+    if (vKind < 1.5) {
+        float x = clamp(floor(u) + vOrigin.z, vClamp.x, vClamp.y);
+        float y = clamp(floor(v) + vOrigin.w, vClamp.z, vClamp.w);
+        s = texel(x, y);
+    } else {
+        // Positions in 1/128 of a texel, texel centres at whole numbers: column, weight.
+        float qu = floor((u - 0.5) * 128.0 + 0.5), qv = floor((v - 0.5) * 128.0 + 0.5);
+        float iu = floor(qu / 128.0), iv = floor(qv / 128.0);
+        float wu = qu - iu * 128.0, wv = qv - iv * 128.0;
+        float u0 = clamp(iu + vOrigin.z, vClamp.x, vClamp.y);
+        float u1 = clamp(iu + 1.0 + vOrigin.z, vClamp.x, vClamp.y);
+        float v0 = clamp(iv + vOrigin.w, vClamp.z, vClamp.w);
+        float v1 = clamp(iv + 1.0 + vOrigin.w, vClamp.z, vClamp.w);
+        vec4 top = texel(u0, v0) * (128.0 - wu) + texel(u1, v0) * wu;
+        vec4 bottom = texel(u0, v1) * (128.0 - wu) + texel(u1, v1) * wu;
+        s = floor((top * (128.0 - wv) + bottom * wv) / 16384.0);
+    }
+    if (vColor != vec4(255.0)) s = floor(s * vColor / 255.0 + 0.5);
+    outColor = s / 255.0;
+}
+)";
+
+struct Instance {
+    float quad[4];
+    float edgeY[2];
+    float mapU[3];
+    float mapV[3];
+    float origin[4];
+    float cover[4];
+    float clampBox[4];
+    uint8_t color[4];
+    float kind;
+};
+
+enum Kind : int { kSolid = 0, kNearest = 1, kBilinear = 2 };
+
+GLenum glFactor(BlendFactor f) {
+    switch (f) {
+    case BlendFactor::Zero:
+        return GL_ZERO;
+    case BlendFactor::One:
+        return GL_ONE;
+    case BlendFactor::SrcColor:
+        return GL_SRC_COLOR;
+    case BlendFactor::OneMinusSrcColor:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::SrcAlpha:
+        return GL_SRC_ALPHA;
+    case BlendFactor::OneMinusSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::DstColor:
+        return GL_DST_COLOR;
+    case BlendFactor::OneMinusDstColor:
+        return GL_ONE_MINUS_DST_COLOR;
+    case BlendFactor::DstAlpha:
+        return GL_DST_ALPHA;
+    case BlendFactor::OneMinusDstAlpha:
+        return GL_ONE_MINUS_DST_ALPHA;
+    }
+    return GL_ONE;
+}
+
+// A clear source leaves the destination as it is (the compositor skips such commands).
+bool clearKeepsDestination(BlendFunc bf) {
+    using F = BlendFactor;
+    return bf.dst == F::One || bf.dst == F::OneMinusSrcAlpha || bf.dst == F::OneMinusSrcColor;
+}
+
+bool near(double x, double y, double eps) {
+    return std::fabs(x - y) <= eps;
+}
+// Within 1/512 of an integer: the weights round to zero there, so nearest gives the same.
+bool nearInteger(double x) {
+    return near(x, std::nearbyint(x), 1.0 / 512);
+}
+
+GLuint compile(GLenum type, const std::string& source, std::string& error) {
+    GLuint s = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string("shader does not compile: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+} // namespace
+
+struct GpuRenderer::State final : Texture::PixelSource {
+    struct GlTexture {
+        GLuint texture = 0, framebuffer = 0;
+        int width = 0, height = 0;
+        uint64_t generation = ~uint64_t(0); // of the engine texture's pixels it holds
+        Texture* held = nullptr;            // the engine texture, while the GPU's pixels are newer
+    };
+    struct Op {
+        enum Type { Clear, Draw } type = Draw;
+        Premul color;
+        GLuint texture = 0;
+        BlendFunc blend;
+        int first = 0, count = 0;
+    };
+
+    bool lost = false;
+    bool desktop = false; // GL 3.3 core rather than GLES 3 / WebGL2
+    GLuint program = 0, vao = 0, buffer = 0;
+    GLint scaleLoc = -1;
+    GLint maxTextureSize = 0;
+    size_t bufferBytes = 0;
+    std::string description;
+    GpuStats stats;
+    std::unordered_map<uint64_t, GlTexture> textures;
+    std::mutex deadLock;
+    std::vector<uint64_t> dead; // ids of engine textures destroyed since the last list
+    std::vector<Instance> instances;
+    std::vector<Op> ops;
+    bool oversizeLogged = false;
+
+    bool makeObjects(std::string& error);
+    void forgetObjects() {
+        program = vao = buffer = 0;
+        bufferBytes = 0;
+    }
+    void freeDead();
+    GlTexture* ensure(Texture& t, bool contentsNeeded);
+    GlTexture* ensureTarget(Texture& t, bool contentsNeeded);
+    void run(const DrawList& list, GLuint framebuffer, int width, int height);
+    bool addQuad(const DrawCommand& c, int width, int height, Instance& out);
+    void fetchPixels(const Texture& texture, uint8_t* rgba) override;
+};
+
+namespace {
+
+// Every live renderer hears of every texture destroyed.
+std::mutex registryLock;
+std::vector<GpuRenderer::State*>& registry() {
+    static std::vector<GpuRenderer::State*> r;
+    return r;
+}
+void textureDestroyed(uint64_t id) {
+    std::lock_guard<std::mutex> lock(registryLock);
+    for (GpuRenderer::State* s : registry()) {
+        std::lock_guard<std::mutex> l(s->deadLock);
+        s->dead.push_back(id);
+    }
+}
+
+GpuRenderer* installed = nullptr;
+
+} // namespace
+
+bool GpuRenderer::State::makeObjects(std::string& error) {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!version) {
+        error = "no current GL context";
+        return false;
+    }
+    description = std::string(renderer ? renderer : "?") + ", " + version;
+    desktop = std::strncmp(version, "OpenGL ES", 9) != 0;
+    int major = 0;
+    if (desktop)
+        major = std::atoi(version); // "4.5 (Core Profile) Mesa ..."
+    else
+        major = std::atoi(version + 10); // "OpenGL ES 3.2 Mesa ..." or "OpenGL ES 3.0 (WebGL 2.0)"
+    if (major < 3) {
+        error = "the context is " + std::string(version) + ": OpenGL ES 3.0 or GL 3.3 is needed";
+        return false;
+    }
+    const std::string header = desktop ? "#version 330 core\n" : "#version 300 es\n";
+    GLuint vs = compile(GL_VERTEX_SHADER, header + kVertexShader, error);
+    if (!vs) return false;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, header + kFragmentShader, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = std::string("shaders do not link: ") + log;
+        glDeleteProgram(program);
+        program = 0;
+        return false;
+    }
+    scaleLoc = glGetUniformLocation(program, "uScale");
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &buffer);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (GLuint i = 0; i <= 8; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribDivisor(i, 1);
+    }
+    glBindVertexArray(0);
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+        error = format("GL error 0x%x while setting up", e);
+        return false;
+    }
+    return true;
+}
+
+void GpuRenderer::State::freeDead() {
+    std::vector<uint64_t> ids;
+    {
+        std::lock_guard<std::mutex> lock(deadLock);
+        ids.swap(dead);
+    }
+    for (uint64_t id : ids) {
+        auto it = textures.find(id);
+        if (it == textures.end()) continue;
+        if (!lost) {
+            if (it->second.framebuffer) glDeleteFramebuffers(1, &it->second.framebuffer);
+            glDeleteTextures(1, &it->second.texture);
+        }
+        textures.erase(it);
+    }
+}
+
+// The GL texture of `t`, its pixels uploaded unless the GPU's are the newest (or the caller
+// replaces them all: contentsNeeded false).
+GpuRenderer::State::GlTexture* GpuRenderer::State::ensure(Texture& t, bool contentsNeeded) {
+    if (t.width() > maxTextureSize || t.height() > maxTextureSize) {
+        if (!oversizeLogged)
+            logf("gpu", "texture of %d x %d is larger than the GPU takes (%d): not drawn",
+                 t.width(), t.height(), maxTextureSize);
+        oversizeLogged = true;
+        return nullptr;
+    }
+    GlTexture& e = textures[t.id()];
+    const bool fresh = !e.texture || e.width != t.width() || e.height != t.height();
+    if (!e.texture) glGenTextures(1, &e.texture);
+    glBindTexture(GL_TEXTURE_2D, e.texture);
+    if (fresh) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        e.width = t.width(), e.height = t.height();
+        e.generation = ~uint64_t(0);
+        e.held = nullptr;
+    }
+    if (e.held) return &e; // the GPU's pixels are the newest
+    if (e.generation == t.generation() && !fresh) return &e;
+    const uint8_t* pixels = contentsNeeded ? t.data() : nullptr;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (fresh)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels);
+    else if (pixels)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels);
+    if (pixels) {
+        ++stats.uploads;
+        stats.uploadBytes += t.byteSize();
+    }
+    e.generation = t.generation();
+    return &e;
+}
+
+GpuRenderer::State::GlTexture* GpuRenderer::State::ensureTarget(Texture& t, bool contentsNeeded) {
+    if (t.pixelSource() && t.pixelSource() != this) t.data(); // another renderer's pixels
+    GlTexture* e = ensure(t, contentsNeeded);
+    if (!e) return nullptr;
+    if (!e->framebuffer) {
+        glGenFramebuffers(1, &e->framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, e->framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, e->texture, 0);
+    }
+    return e;
+}
+
+// One quad's instance; false when it covers no pixel of the target.
+bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, Instance& q) {
+    TexelMap m;
+    if (!texelMapOf(c, m)) return false;
+    const Rect box = c.toTarget.apply(c.quad);
+    if (!(box.maxX() > -2 && box.minX() < width + 2 && box.maxY() > -2 && box.minY() < height + 2))
+        return false;
+    const Texture* tex = c.texture.get();
+    double sx = 0, sy = 0, sw = 1, sh = 1;
+    if (tex) {
+        sx = c.src.origin.x, sy = c.src.origin.y;
+        sw = c.src.size.width, sh = c.src.size.height;
+    }
+    const bool axis = std::fabs(m.b) < 1e-9 && std::fabs(m.c) < 1e-9;
+    if (axis) m.b = m.c = 0;
+
+    // The quad grown by a pixel and a half of the target on every side: the rasteriser covers
+    // at least every pixel whose centre is inside; the shader settles which are.
+    const Affine& t = c.toTarget;
+    const double det = double(t.a) * t.d - double(t.b) * t.c;
+    const double mx = 1.5 * (std::fabs(t.d) + std::fabs(t.c)) / std::fabs(det);
+    const double my = 1.5 * (std::fabs(t.b) + std::fabs(t.a)) / std::fabs(det);
+    const double x0 = std::min(c.quad.minX(), c.quad.maxX()) - mx;
+    const double y0 = std::min(c.quad.minY(), c.quad.maxY()) - my;
+    const double w = std::fabs(double(c.quad.size.width)) + 2 * mx;
+    const double h = std::fabs(double(c.quad.size.height)) + 2 * my;
+    q.quad[0] = float(t.a * x0 + t.c * y0 + t.tx);
+    q.quad[1] = float(t.b * x0 + t.d * y0 + t.ty);
+    q.quad[2] = float(t.a * w), q.quad[3] = float(t.b * w);
+    q.edgeY[0] = float(t.c * h), q.edgeY[1] = float(t.d * h);
+
+    const double ox = std::floor(std::clamp(double(box.minX()), -2.0, width + 2.0));
+    const double oy = std::floor(std::clamp(double(box.minY()), -2.0, height + 2.0));
+    const double tu = std::floor(sx), tv = std::floor(sy);
+    q.mapU[0] = float(m.a), q.mapU[1] = float(m.c);
+    q.mapU[2] = float(m.a * ox + m.c * oy + m.tx - tu);
+    q.mapV[0] = float(m.b), q.mapV[1] = float(m.d);
+    q.mapV[2] = float(m.b * ox + m.d * oy + m.ty - tv);
+    q.origin[0] = float(ox), q.origin[1] = float(oy);
+    q.origin[2] = float(tu), q.origin[3] = float(tv);
+    q.cover[0] = float(sx - tu), q.cover[1] = float(sx + sw - tu);
+    q.cover[2] = float(sy - tv), q.cover[3] = float(sy + sh - tv);
+    q.color[0] = c.color.r, q.color[1] = c.color.g, q.color[2] = c.color.b, q.color[3] = c.color.a;
+    if (!tex) {
+        q.kind = kSolid;
+        std::fill(std::begin(q.clampBox), std::end(q.clampBox), 0.0f);
+        return true;
+    }
+    const int cx0 = std::clamp(int(std::floor(sx)), 0, tex->width() - 1);
+    const int cx1 = std::clamp(int(std::ceil(sx + sw)) - 1, cx0, tex->width() - 1);
+    const int cy0 = std::clamp(int(std::floor(sy)), 0, tex->height() - 1);
+    const int cy1 = std::clamp(int(std::ceil(sy + sh)) - 1, cy0, tex->height() - 1);
+    q.clampBox[0] = float(cx0), q.clampBox[1] = float(cx1);
+    q.clampBox[2] = float(cy0), q.clampBox[3] = float(cy1);
+    // Nearest where every pixel centre lands on a texel centre (whole-texel copies, mirrored
+    // copies); the bilinear weights would all be zero there.
+    const bool onCentres = axis && near(std::fabs(m.a), 1, 1e-6) && near(std::fabs(m.d), 1, 1e-6) &&
+                           nearInteger(m.a * 0.5 + m.tx - 0.5) &&
+                           nearInteger(m.d * 0.5 + m.ty - 0.5);
+    q.kind = onCentres ? kNearest : kBilinear;
+    return true;
+}
+
+void GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width, int height) {
+    ++stats.lists;
+    instances.clear();
+    ops.clear();
+    for (const DrawCommand& c : list.commands) {
+        if (c.kind == DrawCommand::Kind::Clear) {
+            Op op;
+            op.type = Op::Clear;
+            op.color = c.color;
+            ops.push_back(op);
+            continue;
+        }
+        if (c.texture && c.texture->empty()) continue;
+        if (clearKeepsDestination(c.blend) && c.color == Premul{0, 0, 0, 0}) continue;
+        Instance q;
+        if (!addQuad(c, width, height, q)) continue;
+        GLuint name = 0;
+        if (c.texture) {
+            GlTexture* e = ensure(*c.texture, true);
+            if (!e) continue;
+            name = e->texture;
+        }
+        Op* last = ops.empty() ? nullptr : &ops.back();
+        // Solid quads need no texture: they join whatever batch has their blend.
+        bool joins = last && last->type == Op::Draw && last->blend == c.blend &&
+                     (name == 0 || last->texture == 0 || last->texture == name);
+        if (joins) {
+            if (name) last->texture = name;
+            ++last->count;
+        } else {
+            Op op;
+            op.texture = name;
+            op.blend = c.blend;
+            op.first = int(instances.size());
+            op.count = 1;
+            ops.push_back(op);
+        }
+        instances.push_back(q);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram(program);
+    glUniform2f(scaleLoc, 2.0f / float(width), 2.0f / float(height));
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const size_t bytes = instances.size() * sizeof(Instance);
+    if (bytes > bufferBytes) {
+        bufferBytes = std::max(bytes, bufferBytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bufferBytes), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances.data());
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    for (const Op& op : ops) {
+        if (op.type == Op::Clear) {
+            const Premul& k = op.color;
+            glClearColor(k.r / 255.0f, k.g / 255.0f, k.b / 255.0f, k.a / 255.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            continue;
+        }
+        const GLsizei stride = sizeof(Instance);
+        auto at = [&](size_t offset) {
+            return reinterpret_cast<const void*>(size_t(op.first) * sizeof(Instance) + offset);
+        };
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, quad)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, edgeY)));
+        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, mapU)));
+        glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, mapV)));
+        glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, origin)));
+        glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, cover)));
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, clampBox)));
+        glVertexAttribPointer(7, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                              at(offsetof(Instance, color)));
+        glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, kind)));
+        glBindTexture(GL_TEXTURE_2D, op.texture);
+        const GLenum s = glFactor(op.blend.src), d = glFactor(op.blend.dst);
+        glBlendFuncSeparate(s, d, s, d);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, op.count);
+        ++stats.draws;
+        stats.quads += uint64_t(op.count);
+    }
+    glBindVertexArray(0);
+}
+
+void GpuRenderer::State::fetchPixels(const Texture& texture, uint8_t* rgba) {
+    auto it = textures.find(texture.id());
+    if (it == textures.end() || lost || !it->second.framebuffer) return;
+    GlTexture& e = it->second;
+    glBindFramebuffer(GL_FRAMEBUFFER, e.framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, e.width, e.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    e.held = nullptr;
+    ++stats.readbacks;
+}
+
+// --- GpuRenderer ---------------------------------------------------------------------------------
+
+GpuRenderer::GpuRenderer() : s_(std::make_unique<State>()) {}
+
+std::unique_ptr<GpuRenderer> GpuRenderer::create(std::string& error) {
+    std::unique_ptr<GpuRenderer> r(new GpuRenderer());
+    if (!r->s_->makeObjects(error)) {
+        r->s_->lost = true; // nothing of it to free beyond what makeObjects made
+        return nullptr;
+    }
+    static const bool observing = [] {
+        Texture::setDestroyObserver(textureDestroyed);
+        return true;
+    }();
+    (void)observing;
+    std::lock_guard<std::mutex> lock(registryLock);
+    registry().push_back(r->s_.get());
+    return r;
+}
+
+GpuRenderer::~GpuRenderer() {
+    uninstall();
+    {
+        std::lock_guard<std::mutex> lock(registryLock);
+        auto& r = registry();
+        r.erase(std::remove(r.begin(), r.end(), s_.get()), r.end());
+    }
+    s_->freeDead();
+    for (auto& [id, e] : s_->textures) {
+        if (e.held) e.held->data(); // the pixels stay with the texture
+        if (!s_->lost) {
+            if (e.framebuffer) glDeleteFramebuffers(1, &e.framebuffer);
+            glDeleteTextures(1, &e.texture);
+        }
+    }
+    if (!s_->lost) {
+        if (s_->buffer) glDeleteBuffers(1, &s_->buffer);
+        if (s_->vao) glDeleteVertexArrays(1, &s_->vao);
+        if (s_->program) glDeleteProgram(s_->program);
+    }
+}
+
+void GpuRenderer::drawFrame(const DrawList& list, int width, int height, unsigned framebuffer) {
+    if (s_->lost || width <= 0 || height <= 0) return;
+    s_->freeDead();
+    ++s_->stats.frames;
+    s_->run(list, framebuffer, width, height);
+}
+
+void GpuRenderer::drawInto(const DrawList& list, Texture& target) {
+    if (s_->lost || target.empty()) return;
+    s_->freeDead();
+    // A list that starts by clearing replaces every pixel: memory's need not be uploaded.
+    const bool clears =
+        !list.commands.empty() && list.commands.front().kind == DrawCommand::Kind::Clear;
+    State::GlTexture* e = s_->ensureTarget(target, !clears);
+    if (!e) return;
+    s_->run(list, e->framebuffer, target.width(), target.height());
+    e->held = &target;
+    e->generation = target.generation();
+    target.setPixelSource(s_.get());
+}
+
+void GpuRenderer::readBack(Texture& target) {
+    if (target.pixelSource() == s_.get()) target.data();
+}
+
+Image GpuRenderer::readFramebuffer(int width, int height, unsigned framebuffer) {
+    Image out;
+    if (s_->lost || width <= 0 || height <= 0) return out;
+    out.width = width, out.height = height;
+    std::vector<uint8_t> rows(size_t(width) * height * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    ++s_->stats.readbacks;
+    out.rgba.resize(rows.size());
+    const size_t stride = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&out.rgba[size_t(y) * stride], &rows[size_t(height - 1 - y) * stride], stride);
+    return out;
+}
+
+void GpuRenderer::install() {
+    installed = this;
+    setRenderDevice([this](const DrawList& list, Texture& target) {
+        if (!ready() || target.empty()) return false;
+        // A list reading the texture it draws into is left to the compositor (a GPU cannot
+        // sample the framebuffer texture it writes).
+        for (const DrawCommand& c : list.commands)
+            if (c.texture.get() == &target) return false;
+        drawInto(list, target);
+        return true;
+    });
+}
+
+void GpuRenderer::uninstall() {
+    if (installed != this) return;
+    installed = nullptr;
+    setRenderDevice(nullptr);
+}
+
+void GpuRenderer::contextLost() {
+    if (s_->lost) return;
+    s_->lost = true;
+    s_->freeDead();
+    int stale = 0;
+    for (auto& [id, e] : s_->textures)
+        if (e.held) {
+            e.held->setPixelSource(nullptr);
+            ++stale;
+        }
+    s_->textures.clear();
+    s_->forgetObjects();
+    logf("gpu",
+         "context lost: drawing with the software compositor; %d render targets keep the "
+         "pixels they last had in memory",
+         stale);
+}
+
+bool GpuRenderer::contextRestored(std::string& error) {
+    if (!s_->lost) return true;
+    s_->freeDead();
+    if (!s_->makeObjects(error)) {
+        s_->forgetObjects();
+        return false;
+    }
+    s_->lost = false;
+    log("gpu", "context restored: drawing with the GPU renderer again");
+    return true;
+}
+
+bool GpuRenderer::ready() const {
+    return !s_->lost;
+}
+
+const std::string& GpuRenderer::description() const {
+    return s_->description;
+}
+
+const GpuStats& GpuRenderer::stats() const {
+    s_->stats.liveTextures = s_->textures.size();
+    return s_->stats;
+}
+
+} // namespace engine
