@@ -59,6 +59,10 @@ public:
     // Frames composed at this size are shown 1:1, sharp.
     virtual int pixelWidth() const { return width(); }
     virtual int pixelHeight() const { return height(); }
+    // The GPU context's generation (see requestGpu below): it changes when a lost context comes
+    // back (a browser may take a WebGL context away and give it back), so that what draws with
+    // it makes its objects again. hasGpu() is false while the context is lost.
+    virtual uint64_t gpuContext() const { return 0; }
 
     // Hands every event that arrived since the last call to `sink`, in order.
     virtual void poll(const EventSink& sink) = 0;
@@ -73,6 +77,17 @@ public:
     virtual void present(const FrameView& frame) = 0;
     // Number of frames shown so far.
     virtual uint64_t framesPresented() const = 0;
+
+    // Drawing on the GPU (engine/gpu_renderer.h). Asked before open(): the window then makes an
+    // OpenGL ES 3 (or GL 3.3 core) context that frames are drawn into; where it cannot,
+    // hasGpu() is false, gpuError() says why, and frames come to present() as pixels.
+    virtual void requestGpu(bool wanted) { (void)wanted; }
+    // True when open() made the context; it is current on the calling thread.
+    virtual bool hasGpu() const { return false; }
+    virtual std::string gpuError() const { return "this platform draws no frames on the GPU"; }
+    // Shows the frame drawn into the context's default framebuffer, of pixelWidth() x
+    // pixelHeight(). present() still shows pixels in such a window (the software path).
+    virtual void presentDrawn() {}
 
     // Seconds on the platform's clock: real time for a window, simulated for headless (advanced
     // by sleepUntil, which returns at once there).

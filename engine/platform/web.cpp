@@ -1,8 +1,10 @@
-// Browser canvas platform: frames go to the page's canvas by putImageData straight from the
-// wasm heap; touches (each finger a touch id of its own), the mouse (touch 0), Escape and
-// Backspace and the browser's back become platform events, the page's visibility background
-// and foreground. A page cannot block, so run() hands the frame to the browser's animation
-// frames and returns at once.
+// Browser canvas platform: frames are drawn into the page's canvas by WebGL2 (the GPU renderer,
+// when the runner asks for it and the browser gives a context), else put there by putImageData
+// straight from the wasm heap. While a WebGL context is lost, the software frames go to a 2D
+// canvas laid over the WebGL one, until the context comes back. Touches (each finger a touch
+// id of its own), the mouse (touch 0), Escape and Backspace and the browser's back become
+// platform events, the page's visibility background and foreground. A page cannot block, so
+// run() hands the frame to the browser's animation frames and returns at once.
 #include "engine/platform/platform.h"
 
 #include "engine/director.h"
@@ -12,6 +14,7 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <string>
 
 // The page's side. Events wait in a queue until poll() takes them; their kind is an index into
 // kEventKinds below. Coordinates are canvas pixels of the window size, origin at the top left.
@@ -23,13 +26,15 @@ EM_JS(int, ns_canvas_open, (int width, int height, int backKey), {
                                         document.getElementById('canvas'));
     if (!canvas || typeof window === 'undefined') return 0;
     const ns = Module.nsWindow = { queue: [], fingers: new Map(), last: new Map(), mouseDown: false,
-                                   armed: false };
+                                   armed: false, canvas: canvas, ctx: null, overlay: null,
+                                   gl: false, glLost: false, glGeneration: 0 };
     canvas.width = width;
     canvas.height = height;
-    ns.ctx = canvas.getContext('2d', { alpha: false });
     const push = (kind, id, x, y, key) => ns.queue.push([kind, id, x, y, key || 0]);
+    // Positions on the canvas shown (the 2D one over a lost WebGL canvas, else the page's).
     const at = (e) => {
-        const r = canvas.getBoundingClientRect();
+        const shown = ns.overlay && !ns.overlay.hidden ? ns.overlay : canvas;
+        const r = shown.getBoundingClientRect();
         return [(e.clientX - r.left) * width / (r.width || 1),
                 (e.clientY - r.top) * height / (r.height || 1)];
     };
@@ -69,15 +74,18 @@ EM_JS(int, ns_canvas_open, (int width, int height, int backKey), {
         if (kind === 2) arm();
     };
     const opts = { passive: false };
-    canvas.addEventListener('touchstart', touch(0), opts);
-    canvas.addEventListener('touchmove', touch(1), opts);
-    canvas.addEventListener('touchend', touch(2), opts);
-    canvas.addEventListener('touchcancel', touch(3), opts);
-    canvas.addEventListener('mousedown', (e) => {
-        if (e.button !== 0 || ns.mouseDown) return;
-        ns.mouseDown = true;
-        push(0, 0, ...at(e));
-    });
+    ns.listen = (el) => {
+        el.addEventListener('touchstart', touch(0), opts);
+        el.addEventListener('touchmove', touch(1), opts);
+        el.addEventListener('touchend', touch(2), opts);
+        el.addEventListener('touchcancel', touch(3), opts);
+        el.addEventListener('mousedown', (e) => {
+            if (e.button !== 0 || ns.mouseDown) return;
+            ns.mouseDown = true;
+            push(0, 0, ...at(e));
+        });
+    };
+    ns.listen(canvas);
     window.addEventListener('mousemove', (e) => { if (ns.mouseDown) push(1, 0, ...at(e)); });
     window.addEventListener('mouseup', (e) => {
         if (e.button !== 0 || !ns.mouseDown) return;
@@ -109,8 +117,49 @@ EM_JS(int, ns_canvas_take, (float* out, int max), {
     return n;
 });
 
+// A WebGL context on the canvas: its loss and its return are watched (a lost context is given
+// back only when its loss event is prevented).
+EM_JS(void, ns_canvas_gl_watch, (), {
+    const ns = Module.nsWindow;
+    ns.gl = true;
+    ns.canvas.addEventListener('webglcontextlost', (e) => {
+        e.preventDefault();
+        ns.glLost = true;
+        console.warn('window: the WebGL context is lost: the software compositor draws until it is back');
+    });
+    ns.canvas.addEventListener('webglcontextrestored', () => {
+        ns.glLost = false;
+        ns.glGeneration++;
+        console.info('window: the WebGL context is back: frames are drawn on the GPU again');
+    });
+});
+EM_JS(int, ns_canvas_gl_live, (), { return Module.nsWindow.gl && !Module.nsWindow.glLost ? 1 : 0; });
+EM_JS(double, ns_canvas_gl_generation, (), { return Module.nsWindow.glGeneration; });
+
+// A frame the GPU drew is on the canvas: the 2D canvas of a lost context goes.
+EM_JS(void, ns_canvas_drawn, (double frame), {
+    const ns = Module.nsWindow;
+    if (ns.overlay && !ns.overlay.hidden) ns.overlay.hidden = true;
+    if (Module['onFramePresented']) Module['onFramePresented'](frame, 'gpu');
+});
+
+// Software frames: on the page's canvas, or, where it has a WebGL context, on a 2D canvas in
+// its place (made on first use, with the same box and the same input).
 EM_JS(void, ns_canvas_present, (const uint8_t* pixels, int width, int height, int stride, double frame), {
     const ns = Module.nsWindow;
+    if (!ns.ctx && ns.gl) {
+        ns.overlay = document.createElement('canvas');
+        ns.overlay.id = 'canvas-software';
+        ns.canvas.after(ns.overlay);
+        ns.listen(ns.overlay);
+        ns.ctx = ns.overlay.getContext('2d', { alpha: false });
+    } else if (!ns.ctx) {
+        ns.ctx = ns.canvas.getContext('2d', { alpha: false });
+    }
+    if (ns.overlay) {
+        ns.overlay.style.cssText = ns.canvas.style.cssText;
+        ns.overlay.hidden = false;
+    }
     const canvas = ns.ctx.canvas;
     if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
@@ -126,7 +175,7 @@ EM_JS(void, ns_canvas_present, (const uint8_t* pixels, int width, int height, in
             ns.image.data.set(HEAPU8.subarray(pixels + y * stride, pixels + y * stride + row), y * row);
     }
     ns.ctx.putImageData(ns.image, 0, 0);
-    if (Module['onFramePresented']) Module['onFramePresented'](frame);
+    if (Module['onFramePresented']) Module['onFramePresented'](frame, 'software');
 });
 
 // Time the page spent in one animation frame's work, the game frames it played and the number
@@ -166,7 +215,17 @@ public:
         }
         width_ = width;
         height_ = height;
+        if (gpuWanted_) openGl();
         return true;
+    }
+
+    void requestGpu(bool wanted) override { gpuWanted_ = wanted; }
+    bool hasGpu() const override { return gl_ > 0 && ns_canvas_gl_live(); }
+    std::string gpuError() const override { return gpuError_; }
+    uint64_t gpuContext() const override { return uint64_t(ns_canvas_gl_generation()); }
+    void presentDrawn() override {
+        ns_canvas_drawn(double(ticks_));
+        ++frames_;
     }
     int width() const override { return width_; }
     int height() const override { return height_; }
@@ -208,6 +267,30 @@ public:
     }
 
 private:
+    // A WebGL2 context on the page's canvas, current from now on. Opaque, no depth, stencil or
+    // multisampling (the renderer needs none), and its drawing buffer not kept after the
+    // browser shows it: readbacks happen right after drawing, so the fast path stays fast.
+    void openGl() {
+        EmscriptenWebGLContextAttributes a;
+        emscripten_webgl_init_context_attributes(&a);
+        a.majorVersion = 2;
+        a.minorVersion = 0;
+        a.alpha = EM_FALSE;
+        a.depth = EM_FALSE;
+        a.stencil = EM_FALSE;
+        a.antialias = EM_FALSE;
+        a.premultipliedAlpha = EM_TRUE;
+        a.preserveDrawingBuffer = EM_FALSE;
+        a.failIfMajorPerformanceCaveat = EM_FALSE;
+        gl_ = emscripten_webgl_create_context("#canvas", &a);
+        if (gl_ <= 0 || emscripten_webgl_make_context_current(gl_) != EMSCRIPTEN_RESULT_SUCCESS) {
+            gl_ = 0;
+            gpuError_ = "no WebGL2 context in this browser";
+            return;
+        }
+        ns_canvas_gl_watch();
+    }
+
     // The game steps 60 frames a second whatever the display's rate: each animation frame plays
     // the frames that are due by its timestamp (the display's frame time, free of the jitter of
     // when the callback runs), rounded, so that a 60 Hz display's jitter plays one. Only the
@@ -238,6 +321,9 @@ private:
     }
 
     int width_ = 0, height_ = 0;
+    bool gpuWanted_ = false;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
+    std::string gpuError_ = "the GPU was not asked for";
     uint64_t frames_ = 0;
     Tick tick_;
     double start_ = 0;
