@@ -174,6 +174,37 @@ GLuint compile(GLenum type, const std::string& source, std::string& error) {
     return s;
 }
 
+// Compiles and links the program, its sampler on texture unit 0.
+template <class Program> bool link(const std::string& header, Program& p, std::string& error) {
+    GLuint vs = compile(GL_VERTEX_SHADER, header + kVertexShader, error);
+    if (!vs) return false;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, header + kFragmentShader, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    p.name = glCreateProgram();
+    glAttachShader(p.name, vs);
+    glAttachShader(p.name, fs);
+    glLinkProgram(p.name);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p.name, sizeof log, nullptr, log);
+        error = std::string("shaders do not link: ") + log;
+        glDeleteProgram(p.name);
+        p.name = 0;
+        return false;
+    }
+    p.scale = glGetUniformLocation(p.name, "uScale");
+    glUseProgram(p.name);
+    glUniform1i(glGetUniformLocation(p.name, "uTexture"), 0);
+    return true;
+}
+
 } // namespace
 
 struct GpuRenderer::State final : Texture::PixelSource {
@@ -193,8 +224,15 @@ struct GpuRenderer::State final : Texture::PixelSource {
 
     bool lost = false;
     bool desktop = false; // GL 3.3 core rather than GLES 3 / WebGL2
-    GLuint program = 0, vao = 0, buffer = 0;
-    GLint scaleLoc = -1;
+    // One program for the default framebuffer, one for framebuffer textures: a driver may keep
+    // gl_FragCoord's orientation (the window's rows run the other way in memory) with the
+    // program, and Mesa does when the same program draws into both.
+    struct Program {
+        GLuint name = 0;
+        GLint scale = -1;
+    };
+    Program programs[2];
+    GLuint vao = 0, buffer = 0;
     GLint maxTextureSize = 0;
     size_t bufferBytes = 0;
     std::string description;
@@ -208,7 +246,8 @@ struct GpuRenderer::State final : Texture::PixelSource {
 
     bool makeObjects(std::string& error);
     void forgetObjects() {
-        program = vao = buffer = 0;
+        programs[0] = programs[1] = Program{};
+        vao = buffer = 0;
         bufferBytes = 0;
     }
     void freeDead();
@@ -258,32 +297,8 @@ bool GpuRenderer::State::makeObjects(std::string& error) {
         return false;
     }
     const std::string header = desktop ? "#version 330 core\n" : "#version 300 es\n";
-    GLuint vs = compile(GL_VERTEX_SHADER, header + kVertexShader, error);
-    if (!vs) return false;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, header + kFragmentShader, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("shaders do not link: ") + log;
-        glDeleteProgram(program);
-        program = 0;
-        return false;
-    }
-    scaleLoc = glGetUniformLocation(program, "uScale");
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+    for (Program& p : programs)
+        if (!link(header, p, error)) return false;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
 
     glGenVertexArrays(1, &vao);
@@ -483,8 +498,9 @@ void GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width
     glDisable(GL_CULL_FACE);
     glDisable(GL_DITHER);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram(program);
-    glUniform2f(scaleLoc, 2.0f / float(width), 2.0f / float(height));
+    const Program& program = programs[framebuffer == 0 ? 0 : 1];
+    glUseProgram(program.name);
+    glUniform2f(program.scale, 2.0f / float(width), 2.0f / float(height));
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     const size_t bytes = instances.size() * sizeof(Instance);
@@ -576,7 +592,8 @@ GpuRenderer::~GpuRenderer() {
     if (!s_->lost) {
         if (s_->buffer) glDeleteBuffers(1, &s_->buffer);
         if (s_->vao) glDeleteVertexArrays(1, &s_->vao);
-        if (s_->program) glDeleteProgram(s_->program);
+        for (const State::Program& p : s_->programs)
+            if (p.name) glDeleteProgram(p.name);
     }
 }
 

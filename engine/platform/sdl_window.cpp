@@ -1,11 +1,16 @@
 // SDL2 window platform: shows frames stretched over the window (1:1 at its pixel size), turns the
-// mouse, touch-screen fingers, the back keys and minimise/restore into platform events.
+// mouse, touch-screen fingers, the back keys and minimise/restore into platform events. Asked to,
+// it makes an OpenGL ES 3 context (else GL 3.3 core) that frames are drawn into on the GPU;
+// pixels given to present() are then shown through the same context.
 #include "engine/platform/platform.h"
 
 #include "engine/director.h"
 #include "engine/input.h"
 
 #include <SDL.h>
+#if ENGINE_HAVE_GPU
+#include <GLES3/gl3.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +24,7 @@ constexpr double kDisplayShare = 0.9;
 class SdlWindow final : public Platform {
 public:
     ~SdlWindow() override {
+        dropContext();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -37,10 +43,13 @@ public:
         }
         initialised_ = true;
         if (width == 0 && height == 0) fitDisplay(width, height);
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!window_ || !renderer_) {
+        const Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (gpuWanted_) openWithContext(title, width, height, flags);
+        if (!window_)
+            window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                       SDL_WINDOWPOS_CENTERED, width, height, flags);
+        if (window_ && !context_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!window_ || (!renderer_ && !context_)) {
             error = std::string("cannot create the window (") + SDL_GetError() +
                     "): check the display, or run with --headless";
             return false;
@@ -61,8 +70,19 @@ public:
     }
 
     bool presents() const override { return true; }
+
+    void requestGpu(bool wanted) override { gpuWanted_ = wanted; }
+    bool hasGpu() const override { return context_ != nullptr; }
+    std::string gpuError() const override { return gpuError_; }
+    void presentDrawn() override {
+        if (!context_) return;
+        SDL_GL_SwapWindow(window_);
+        ++frames_;
+    }
+
     void present(const FrameView& frame) override {
         if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return;
+        if (context_) return presentThroughContext(frame);
         if (!texture_ || frame.width != texW_ || frame.height != texH_) {
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
@@ -89,6 +109,96 @@ public:
     }
 
 private:
+    // A window with an OpenGL ES 3.0 context, else one with a GL 3.3 core context; neither:
+    // no window (the caller makes a plain one) and gpuError_ says why.
+    void openWithContext(const std::string& title, int width, int height, Uint32 flags) {
+#if ENGINE_HAVE_GPU
+        struct Attempt {
+            int profile, major, minor;
+            const char* name;
+        };
+        const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, "OpenGL ES 3.0"},
+                                    { SDL_GL_CONTEXT_PROFILE_CORE,
+                                      3,
+                                      3,
+                                      "OpenGL 3.3 core" }};
+        std::string errors;
+        for (const Attempt& a : attempts) {
+            SDL_GL_ResetAttributes();
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
+            SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+            SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+            SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            window_ =
+                SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 width, height, flags | SDL_WINDOW_OPENGL);
+            if (window_) context_ = SDL_GL_CreateContext(window_);
+            if (context_ && SDL_GL_MakeCurrent(window_, context_) == 0) {
+                SDL_GL_SetSwapInterval(0); // the frame loop paces itself
+                return;
+            }
+            errors += std::string(errors.empty() ? "" : "; ") + a.name + ": " + SDL_GetError();
+            dropContext();
+            if (window_) SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+        gpuError_ = "no OpenGL context (" + errors + ")";
+#else
+        (void)title, (void)width, (void)height, (void)flags;
+        gpuError_ = "this build has no GPU renderer";
+#endif
+    }
+
+    void dropContext() {
+#if ENGINE_HAVE_GPU
+        if (!context_) return;
+        if (blitTexture_) glDeleteTextures(1, &blitTexture_);
+        if (blitFramebuffer_) glDeleteFramebuffers(1, &blitFramebuffer_);
+        blitTexture_ = blitFramebuffer_ = 0;
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+#endif
+    }
+
+    // Pixels (top row first) into a texture, blitted over the default framebuffer upside down
+    // (its row 0 is the bottom), stretched to fit.
+    void presentThroughContext(const FrameView& frame) {
+#if ENGINE_HAVE_GPU
+        if (!blitTexture_) {
+            glGenTextures(1, &blitTexture_);
+            glGenFramebuffers(1, &blitFramebuffer_);
+        }
+        glBindTexture(GL_TEXTURE_2D, blitTexture_);
+        if (frame.width != texW_ || frame.height != texH_) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frame.width, frame.height, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
+            texW_ = frame.width, texH_ = frame.height;
+        }
+        const bool packed = frame.stride == frame.width * 4;
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, packed ? 0 : frame.stride / 4);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame.width, frame.height, GL_RGBA,
+                        GL_UNSIGNED_BYTE, frame.pixels);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, blitFramebuffer_);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               blitTexture_, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        const auto [w, h] = outputSize();
+        const bool same = w == frame.width && h == frame.height;
+        glBlitFramebuffer(0, 0, frame.width, frame.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                          same ? GL_NEAREST : GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        SDL_GL_SwapWindow(window_);
+        ++frames_;
+#else
+        (void)frame;
+#endif
+    }
+
     // The largest window of the default design's shape within a share of the usable display
     // height (the title bar and the task bar take the rest); the design size without a display.
     static void fitDisplay(int& width, int& height) {
@@ -108,6 +218,10 @@ private:
 
     std::pair<int, int> outputSize() const {
         int w = width_, h = height_;
+        if (context_) {
+            SDL_GL_GetDrawableSize(window_, &w, &h);
+            return {w, h};
+        }
         if (renderer_ && SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) w = width_, h = height_;
         return {w, h};
     }
@@ -206,6 +320,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    unsigned blitTexture_ = 0, blitFramebuffer_ = 0; // pixels shown through the context
+    bool gpuWanted_ = false;
+    std::string gpuError_;
     int texW_ = 0, texH_ = 0;
     int width_ = 0, height_ = 0;
     bool initialised_ = false, minimised_ = false, mouseDown_ = false;

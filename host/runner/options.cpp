@@ -41,6 +41,10 @@ const char* usage() {
   --ad-ratio R        what the Java host stand-in answers to getAdScaleRatio, in (0, 1]
                       (default 1.0)
   --record FILE       write this session's input as a script that --script replays exactly
+  --renderer gpu|software
+                      what draws a window's frames (default gpu: OpenGL ES 3 or GL 3.3, else
+                      the software compositor, with one log line); headless runs and shots use
+                      the software compositor
   --help              this text
 )";
 }
@@ -115,6 +119,17 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
                 error = "--size expects WxH in pixels (each 1 to " +
                         std::to_string(kMaxWindowSide) + "), e.g. 768x1024, not '" +
                         engine::printable(value) + "'";
+                ok = false;
+            }
+        } else if (name == "--renderer") {
+            ok = take();
+            if (ok && value == "gpu")
+                out.renderer = Renderer::Gpu;
+            else if (ok && value == "software")
+                out.renderer = Renderer::Software;
+            else if (ok) {
+                error =
+                    "--renderer expects gpu or software, not '" + engine::printable(value) + "'";
                 ok = false;
             }
         } else if (name == "--ad-ratio") {

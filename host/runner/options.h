@@ -8,6 +8,9 @@
 
 namespace runner {
 
+// What draws a window's frames: the GPU renderer (engine/gpu_renderer.h) or the compositor.
+enum class Renderer { Gpu, Software };
+
 struct Options {
     bool headless = false;
     std::string script; // empty: no script
@@ -19,7 +22,8 @@ struct Options {
     std::string writable;   // empty: $XDG_DATA_HOME/nailspa, else ~/.local/share/nailspa
     bool noHost = false;
     float adRatio = 1.0f;
-    std::string record; // empty: do not record
+    std::string record;                // empty: do not record
+    Renderer renderer = Renderer::Gpu; // headless runs always use the compositor
     bool help = false;
 };
 

@@ -25,6 +25,9 @@
 #if NAILSPA_RUNNER_HAVE_WEB_HOST
 #include "host/web/web_host.h"
 #endif
+#if NAILSPA_RUNNER_HAVE_GPU
+#include "engine/gpu_renderer.h"
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -120,6 +123,12 @@ private:
     void pollPlatform();
     void inject(const Command& c);
     void present();
+    // The GPU renderer in the window's context, or the log line that says why there is none.
+    void startGpu();
+    bool drawsOnGpu() const;
+    void presentOnGpu();
+    // The frame at w x h drawn on the GPU into a texture (window shots), or null.
+    const engine::Texture* gpuFrame(int w, int h);
     // Simulated time; what happens during a frame step is stamped with the time it ends at.
     double now() const {
         if (!driver_) return 0;
@@ -145,6 +154,11 @@ private:
     Shots shots_;
     FrameCapture capture_;
     engine::FrameComposer composer_; // the window's frames, reusing one buffer
+#if NAILSPA_RUNNER_HAVE_GPU
+    std::unique_ptr<engine::GpuRenderer> gpu_;
+#endif
+    engine::DrawList frameList_;           // a GPU frame's list, kept for its capacity
+    engine::Ptr<engine::Texture> gpuShot_; // window shots drawn on the GPU
     bool quit_ = false;
     bool stepping_ = false;
     bool firstFrameLogged_ = false;
@@ -155,6 +169,7 @@ void Session::setUp() {
     if (!options_.record.empty() && !canWrite(options_.record))
         fail(kFailure, recordingError(options_.record));
     platform_ = headless ? engine::platform::createHeadless() : engine::platform::createWindow();
+    if (platform_ && !headless) platform_->requestGpu(options_.renderer == Renderer::Gpu);
     std::string error;
     // A window without --size asks its platform for the size that fits the display (0 x 0).
     bool fit = !headless && !options_.sizeGiven;
@@ -163,6 +178,7 @@ void Session::setUp() {
         fail(kFailure, error.empty() ? "no window back end in this build: use --headless" : error);
 
     if (options_.trace) trace_.install(stdout, [this] { return now(); });
+    startGpu();
     for (const Command& c : script_)
         if (c.kind == CommandKind::Capture) capture_.watch();
 
@@ -211,10 +227,86 @@ void Session::setUp() {
 void Session::tearDown() {
     trace_.uninstall();
     engine::resetAll();
+    gpuShot_ = nullptr;
+#if NAILSPA_RUNNER_HAVE_GPU
+    gpu_.reset(); // while its context lives
+#endif
     platform_.reset();
 }
 
+void Session::startGpu() {
+    if (options_.headless || options_.renderer != Renderer::Gpu) return;
+    if (!platform_->hasGpu()) {
+        engine::log("window",
+                    platform_->gpuError() + ": frames are drawn by the software compositor");
+        return;
+    }
+#if NAILSPA_RUNNER_HAVE_GPU
+    std::string error;
+    gpu_ = engine::GpuRenderer::create(error);
+    if (!gpu_) {
+        engine::log("window",
+                    "no GPU renderer (" + error + "): frames are drawn by the software compositor");
+        return;
+    }
+    gpu_->install();
+    engine::log("window", "frames are drawn on the GPU (" + gpu_->description() + ")");
+    shots_.setWindowFrame([this](int w, int h) { return gpuFrame(w, h); });
+#endif
+}
+
+bool Session::drawsOnGpu() const {
+#if NAILSPA_RUNNER_HAVE_GPU
+    return gpu_ && gpu_->ready();
+#else
+    return false;
+#endif
+}
+
+// The frame list at the pixel size, on the GPU; the render targets' work first, as the
+// compositor's frames have it.
+void Session::presentOnGpu() {
+#if NAILSPA_RUNNER_HAVE_GPU
+    const int w = platform_->pixelWidth(), h = platform_->pixelHeight();
+    engine::flushRenderer();
+    engine::Director& d = engine::Director::instance();
+    engine::TransitionState t = d.transition();
+    const engine::Size design = d.viewDesignSize();
+    engine::buildFrameList(t.scene, t.blackness, design, engine::frameView(design, w, h),
+                           frameList_);
+    gpu_->drawFrame(frameList_, w, h);
+    frameList_.clear(); // holds no textures between frames
+    platform_->presentDrawn();
+    if (!firstFrameLogged_ && platform_->framesPresented() > 0) {
+        firstFrameLogged_ = true;
+        engine::logf("window", "first frame presented (%dx%d frame in a %dx%d window)", w, h,
+                     platform_->width(), platform_->height());
+    }
+#endif
+}
+
+const engine::Texture* Session::gpuFrame(int w, int h) {
+#if NAILSPA_RUNNER_HAVE_GPU
+    if (!drawsOnGpu() || w <= 0 || h <= 0) return nullptr;
+    engine::flushRenderer();
+    if (!gpuShot_ || gpuShot_->width() != w || gpuShot_->height() != h)
+        gpuShot_ = engine::Texture::create(w, h);
+    engine::Director& d = engine::Director::instance();
+    engine::TransitionState t = d.transition();
+    const engine::Size design = d.viewDesignSize();
+    engine::buildFrameList(t.scene, t.blackness, design, engine::frameView(design, w, h),
+                           frameList_);
+    gpu_->drawInto(frameList_, *gpuShot_);
+    frameList_.clear();
+    return gpuShot_.get(); // read back when the shot reads its pixels
+#else
+    (void)w, (void)h;
+    return nullptr;
+#endif
+}
+
 void Session::present() {
+    if (drawsOnGpu()) return presentOnGpu();
     composer_.compose(platform_->pixelWidth(), platform_->pixelHeight()); // sharp at any size
     engine::Image frame = composer_.image();
     if (frame.empty()) return;

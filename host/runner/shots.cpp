@@ -73,11 +73,15 @@ std::string sheetFont() {
 
 bool Shots::shot(const std::string& path, bool windowSize, std::string& error) {
     const engine::Size window = engine::Director::instance().windowSize();
-    if (windowSize)
-        composer_.compose(int(std::lround(window.width)), int(std::lround(window.height)));
-    else
-        composer_.compose();
-    const engine::Texture* frame = composer_.pixels();
+    const int w = int(std::lround(window.width)), h = int(std::lround(window.height));
+    const engine::Texture* frame = windowSize && windowFrame_ ? windowFrame_(w, h) : nullptr;
+    if (!frame) {
+        if (windowSize)
+            composer_.compose(w, h);
+        else
+            composer_.compose();
+        frame = composer_.pixels();
+    }
     if (!frame || frame->empty() ||
         !engine::savePng(path, engine::bottomFirstRows(*frame), false)) {
         error = "cannot write the shot " + path + ": check that its folder exists and is writable";
@@ -95,8 +99,8 @@ bool Shots::shot(const std::string& path, bool windowSize, std::string& error) {
     // Thumbnails of window-size shots are as large as those of design-size ones.
     const float design = engine::Director::instance().viewDesignSize().width;
     const int divisor = kThumbDivisor * std::max(1, int(std::lround(frame->width() / design)));
-    thumbs_.push_back(
-        {std::filesystem::path(path).filename().string(), shrink(composer_.image(), divisor)});
+    thumbs_.push_back({std::filesystem::path(path).filename().string(),
+                       shrink(engine::imageFromRows(engine::bottomFirstRows(*frame)), divisor)});
     return true;
 }
 

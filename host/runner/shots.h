@@ -4,6 +4,7 @@
 #include "engine/frame.h"
 #include "engine/image.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ constexpr size_t kMaxSheetShots = 200;
 
 class Shots {
 public:
+    // Where window-size shots come from when the window's frames are drawn elsewhere (the GPU):
+    // the frame at w x h, bottom row first, or null to compose it here.
+    using WindowFrame = std::function<const engine::Texture*(int w, int h)>;
+    void setWindowFrame(WindowFrame source) { windowFrame_ = std::move(source); }
+
     // Composes the frame at the design size, or at the window's when `windowSize`, and writes
     // it as a PNG; keeps a thumbnail for the sheet (of the first kMaxSheetShots shots).
     bool shot(const std::string& path, bool windowSize, std::string& error);
@@ -31,6 +37,7 @@ private:
     // until the frame's autorelease pool drains.
     engine::FrameComposer composer_;
     bool sheetFullLogged_ = false;
+    WindowFrame windowFrame_;
 };
 
 } // namespace runner

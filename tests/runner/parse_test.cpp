@@ -46,10 +46,11 @@ TEST(Options, DefaultsAndEveryOption) {
     EXPECT_EQ(o.height, 1024);
     EXPECT_FALSE(o.seed.has_value());
     EXPECT_FLOAT_EQ(o.adRatio, 1.0f);
+    EXPECT_EQ(o.renderer, Renderer::Gpu);
 
     ASSERT_TRUE(parse({"--headless", "--script", "a b.script", "--trace", "--seed", "4294967295",
                        "--size=1024x768", "--assets", "/x", "--writable", "w", "--no-host",
-                       "--ad-ratio", "0.9", "--record", "r.script"},
+                       "--ad-ratio", "0.9", "--record", "r.script", "--renderer", "software"},
                       o, err))
         << err;
     EXPECT_TRUE(o.headless && o.trace && o.noHost);
@@ -61,6 +62,7 @@ TEST(Options, DefaultsAndEveryOption) {
     EXPECT_EQ(o.writable, "w");
     EXPECT_FLOAT_EQ(o.adRatio, 0.9f);
     EXPECT_EQ(o.record, "r.script");
+    EXPECT_EQ(o.renderer, Renderer::Software);
 }
 
 TEST(Options, BadInputIsRefusedWithAReason) {
@@ -82,6 +84,7 @@ TEST(Options, BadInputIsRefusedWithAReason) {
         {{"--ad-ratio", "0"}, "--ad-ratio"},
         {{"--ad-ratio", "nan"}, "--ad-ratio"},
         {{"--headless=1"}, "takes no value"},
+        {{"--renderer", "opengl"}, "--renderer"},
         {{"--assets", ""}, "non-empty"},
     };
     for (const Case& c : cases) {
@@ -103,7 +106,8 @@ TEST(Options, ReadmeShowsTheHelpText) {
 // Every option the help text names is one the parser takes, with a value of the form it shows.
 TEST(Options, EveryOptionInTheHelpTextIsAccepted) {
     const std::map<std::string, std::string> sample = {
-        {"FILE", "f.script"}, {"N", "7"}, {"WxH", "640x480"}, {"DIR", "d"}, {"R", "0.5"}};
+        {"FILE", "f.script"}, {"N", "7"},   {"WxH", "640x480"},
+        {"DIR", "d"},         {"R", "0.5"}, {"gpu|software", "software"}};
     std::istringstream lines(usage());
     std::string line;
     int listed = 0;
