@@ -62,7 +62,7 @@ function pixelSize(box) {
 
 const stats = window.nailspa = {
   loadStart: performance.now(), firstFrameMs: null, frames: 0, fps: 0, frameWorkMs: 0,
-  presentedFrame: 0, gameFrame: 0,
+  presentedFrame: 0, gameFrame: 0, renderer: null,
   presents: [], works: [], offers: [], ended: false, error: null,
 };
 
@@ -228,10 +228,12 @@ document.getElementById('card-close').addEventListener('click', () => {
 });
 document.getElementById('again').addEventListener('click', () => location.reload());
 
-// A frame on the canvas: `frame` is the number of the game frame it shows.
-function countFrame(frame) {
+// A frame on the canvas: `frame` is the number of the game frame it shows, `renderer` what drew
+// it ('gpu': WebGL2; 'software': the compositor's pixels).
+function countFrame(frame, renderer) {
   const now = performance.now();
   stats.presentedFrame = frame;
+  stats.renderer = renderer;
   if (stats.firstFrameMs === null) {
     stats.firstFrameMs = now;
     document.getElementById('loading').hidden = true;
@@ -254,6 +256,9 @@ function gameArguments(size) {
   const args = ['--size', size[0] + 'x' + size[1], '--assets', ASSETS, '--writable', WRITABLE];
   const ratio = params.get('ad-ratio');
   if (ratio !== null && /^\d*\.?\d+$/.test(ratio)) args.push('--ad-ratio', ratio);
+  // ?renderer=software: the compositor's pixels instead of WebGL2 (which falls back to them
+  // by itself where there is no WebGL2, or while its context is lost).
+  if (params.get('renderer') === 'software') args.push('--renderer', 'software');
   const seed = params.get('seed');
   if (seed !== null && /^\d{1,10}$/.test(seed)) args.push('--seed', seed);
   return args;
