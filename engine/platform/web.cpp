@@ -27,7 +27,8 @@ EM_JS(int, ns_canvas_open, (int width, int height, int backKey), {
     if (!canvas || typeof window === 'undefined') return 0;
     const ns = Module.nsWindow = { queue: [], fingers: new Map(), last: new Map(), mouseDown: false,
                                    armed: false, canvas: canvas, ctx: null, overlay: null,
-                                   gl: false, glLost: false, glGeneration: 0 };
+                                   gl: false, glLost: false, glGeneration: 0,
+                                   held: Module['heldFrames'] };
     canvas.width = width;
     canvas.height = height;
     const push = (kind, id, x, y, key) => ns.queue.push([kind, id, x, y, key || 0]);
@@ -132,6 +133,14 @@ EM_JS(void, ns_canvas_gl_watch, (), {
         ns.glGeneration++;
         console.info('window: the WebGL context is back: frames are drawn on the GPU again');
     });
+});
+// Frames the page asks for when it holds the game (held is a number then): taken, or -1.
+EM_JS(int, ns_canvas_take_held, (), {
+    const ns = Module.nsWindow;
+    if (typeof ns.held !== 'number') return -1;
+    const n = ns.held;
+    ns.held = 0;
+    return n;
 });
 EM_JS(int, ns_canvas_gl_live, (), { return Module.nsWindow.gl && !Module.nsWindow.glLost ? 1 : 0; });
 EM_JS(double, ns_canvas_gl_generation, (), { return Module.nsWindow.glGeneration; });
@@ -302,7 +311,10 @@ private:
         double began = emscripten_get_now();
         if (ticks_ == 0) start_ = t - kFrameSeconds;
         auto due = int64_t(std::floor((t - start_) / kFrameSeconds + 0.5)) - ticks_;
-        if (due > kMaxCatchUpFrames) {
+        if (int held = ns_canvas_take_held(); held >= 0) {
+            due = held; // a held game plays what it is asked for, at once
+            start_ = t - double(ticks_ + due) * kFrameSeconds;
+        } else if (due > kMaxCatchUpFrames) {
             start_ = t - double(ticks_ + kMaxCatchUpFrames) * kFrameSeconds;
             due = kMaxCatchUpFrames;
         }

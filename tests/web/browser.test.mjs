@@ -15,12 +15,17 @@ import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { decodePng, boxDifference, changeOverlap } from './png.mjs';
+import { decodePng, boxDifference, changeOverlap, comparePixels } from './png.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const options = { chromium: '/usr/bin/chromium' };
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
 for (const name of ['site', 'native', 'assets', 'work']) assert.ok(options[name], `--${name} is needed`);
+
+// WebGL2 frames against the software path's of the same game frames: mean and largest channel
+// difference allowed.
+const GPU_MEAN_LEVELS = 0.5, GPU_MAX_LEVEL = 8;
+const FRAMES_A_SECOND = 60;
 
 // The viewport of the timed runs: the game's 768 x 1024 at one canvas pixel per CSS pixel.
 const WIDTH = 768, HEIGHT = 1024;
@@ -171,7 +176,7 @@ before(async () => {
   browser = await puppeteer.launch({
     executablePath: options.chromium, headless: true,
     userDataDir: fs.mkdtempSync(path.join(options.work, 'profile-')),
-    args: ['--no-sandbox', '--mute-audio', '--disable-gpu', '--no-first-run',
+    args: ['--no-sandbox', '--mute-audio', '--disable-gpu', '--enable-unsafe-swiftshader', '--no-first-run',
            '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
   });
 });
@@ -433,6 +438,110 @@ test('hiding the page sends the game to the background; the browser\'s back is t
   assert.equal(await page.evaluate(() => nailspa.ended), true);
   await page.close();
   page = previous;
+});
+
+// A page that plays only the frames it is asked for (?step), so that two pages play the same.
+async function openHeld(query) {
+  const p = await browser.newPage();
+  p.on('pageerror', (e) => console.log(`# page error: ${e.message}`));
+  await p.setViewport({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: true,
+                        isMobile: true });
+  await p.goto(`${address}?step&seed=7${query}`, { waitUntil: 'load' });
+  await p.waitForFunction(() => window.Module?.nsWindow || window.nailspa?.error,
+                          { timeout: LOAD_TIMEOUT_MS });
+  assert.equal(await p.evaluate(() => nailspa.error), null);
+  return p;
+}
+async function playFrames(p, frames) {
+  const last = await p.evaluate((n) => { nailspa.step(n); return nailspa.gameFrame + n; }, frames);
+  await p.waitForFunction((f) => nailspa.presentedFrame >= f, { timeout: 30000 }, last);
+}
+// Channel differences (RGB) of two pictures: the mean and the largest.
+function levels(a, b) {
+  let sum = 0, max = 0;
+  for (let i = 0; i < a.rgba.length; i += 4)
+    for (let c = 0; c < 3; ++c) {
+      const d = Math.abs(a.rgba[i + c] - b.rgba[i + c]);
+      sum += d;
+      max = Math.max(max, d);
+    }
+  return { mean: sum / (a.rgba.length * 0.75), max };
+}
+
+test('WebGL2 draws what the software path draws: title, spa stroke, editor, photo; a lost context', async () => {
+  const pages = { gpu: await openHeld(''), software: await openHeld('&renderer=software') };
+  // One page at a time, in front: a page behind gets no animation frames.
+  const both = async (f) => {
+    const results = [];
+    for (const p of Object.values(pages)) {
+      await p.bringToFront();
+      results.push(await f(p));
+    }
+    return results;
+  };
+  const seconds = (s) => both((p) => playFrames(p, Math.round(s * FRAMES_A_SECOND)));
+  const touchBoth = (type, points) => both((p) => p._client().send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((q, id) => ({ x: q.x, y: q.y, id })) }));
+  const tapBoth = async (at) => {
+    await touchBoth('touchStart', [at]);
+    await both((p) => playFrames(p, 1));
+    await touchBoth('touchEnd', []);
+    await both((p) => playFrames(p, 1));
+  };
+  const compare = async (name, maxLevel = GPU_MAX_LEVEL) => {
+    const [gpu, software] = await both(async (p) => decodePng(await p.screenshot({ type: 'png' })));
+    const d = levels(gpu, software);
+    console.log(`# ${name}: against the software path: mean ${d.mean.toFixed(3)}, ` +
+                `largest ${d.max} levels`);
+    assert.ok(d.mean <= GPU_MEAN_LEVELS && d.max <= maxLevel, `${name}: ${JSON.stringify(d)}`);
+  };
+  await seconds(TITLE_LISTENS);
+  assert.deepEqual(await both((p) => p.evaluate(() => nailspa.renderer)), ['gpu', 'software']);
+  await compare('title');
+  await tapBoth(view(377, 524)); // PLAY
+  await seconds(SPA_LISTENS);
+  for (const [kind, x, y, wait] of creamStrokes) {
+    await touchBoth(kind === 'down' ? 'touchStart' : 'touchMove', [view(x, y)]);
+    await seconds(wait);
+  }
+  await touchBoth('touchEnd', []);
+  await seconds(0.1);
+  await compare('spa, a cream stroke');
+  await tapBoth(view(708, 898)); // next
+  await seconds(SPA_LISTENS);
+  await tapBoth(view(203, 762)); // a nail
+  await seconds(EDITOR_OPENS);
+  await compare('zoom editor');
+  await tapBoth(view(708, 978)); // the gear
+  await seconds(BACK_PAUSE);
+  await tapBoth(view(468, 978)); // the camera
+  await seconds(0.2);
+  const photos = await both(async (p) => decodePng(Buffer.from(await p.evaluate(
+    () => [...Module.FS.readFile('/data/Gallery/Photo_00001.png')]))));
+  const photo = levels(...photos);
+  console.log(`# photo: WebGL2 against the software path: mean ${photo.mean.toFixed(3)}, ` +
+              `largest ${photo.max} levels`);
+  assert.ok(photo.mean <= GPU_MEAN_LEVELS && photo.max <= GPU_MAX_LEVEL, JSON.stringify(photo));
+  await seconds(PHOTO_FLIES);
+
+  // A lost context: the software path draws meanwhile; once it is back, WebGL2 again, alike.
+  // Render targets that only the GPU had drawn keep what memory last had (the editor's nail),
+  // then and after: the frame stays close, though not to a level, until the game redraws them.
+  const gpu = pages.gpu;
+  await gpu.evaluate(() => {
+    window.loseContext = canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+    loseContext.loseContext();
+  });
+  await gpu.waitForFunction(() => !Module.nsWindow.gl || Module.nsWindow.glLost);
+  await seconds(0.5);
+  assert.equal(await gpu.evaluate(() => nailspa.renderer), 'software', 'drawn while lost');
+  await compare('zoom editor, the context lost', 255);
+  await gpu.evaluate(() => loseContext.restoreContext());
+  await gpu.waitForFunction(() => !Module.nsWindow.glLost);
+  await seconds(0.5);
+  assert.equal(await gpu.evaluate(() => nailspa.renderer), 'gpu', 'WebGL2 again once restored');
+  await compare('zoom editor, the context restored', 255);
+  await both((p) => p.close());
 });
 
 // The canvas is the largest box between 9:16 and 3:4 that fits, centred; its pixels are device

@@ -285,6 +285,9 @@ async function start() {
     setStatus: () => {},
     showFullScreenAd,
     offerPicture,
+    // ?step: the game plays no frames of its own; nailspa.step(n) plays n in the next animation
+    // frame, showing the last (the same frames every time, for tests and pictures).
+    heldFrames: params.has('step') ? 0 : null,
     onFramePresented: countFrame,
     onFrameWork: countWork,
     onGameEnded: () => {
@@ -293,6 +296,7 @@ async function start() {
     },
     onAbort: (what) => { stats.error = String(what); },
   };
+  stats.step = (frames) => { Module.nsWindow.held += frames; };
   await loadScript('assets.js');
   await loadScript('nailspa.js');
 }
