@@ -9,6 +9,7 @@
 // Prints the page's own figures: frames a second, work per frame, first frame.
 //
 //   node browser.test.mjs --site DIR --native NAILSPA --assets DIR --work DIR [--chromium PATH]
+//                         [--query renderer=software]
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
@@ -52,6 +53,9 @@ const MIN_FADE = 10;
 
 let puppeteer;
 let server, address, browser, page;
+// --query Q adds Q to every address the test opens (renderer=software: the software path).
+const forcedSoftware = /(^|&)renderer=software(&|$)/.test(options.query || '');
+const pageUrl = (query = '') => `${address}?${[options.query, query].filter(Boolean).join('&')}`;
 
 const sleep = (seconds) => new Promise((r) => setTimeout(r, seconds * 1000));
 // Design units (origin bottom left) to viewport pixels at 768 x 1024.
@@ -124,8 +128,9 @@ async function waitGameTime(seconds) {
 }
 async function figures(label) {
   await sleep(FIGURE_SECONDS);
-  const f = await page.evaluate(() => ({ fps: nailspa.fps, work: nailspa.frameWorkMs }));
-  console.log(`# ${label}: ${f.fps.toFixed(0)} fps, ${f.work.toFixed(1)} ms of work a frame`);
+  const f = await page.evaluate(() => ({ fps: nailspa.fps, work: nailspa.frameWorkMs,
+                                         renderer: nailspa.renderer }));
+  console.log(`# ${label} (${f.renderer}): ${f.fps.toFixed(0)} fps, ${f.work.toFixed(1)} ms of work a frame`);
   return f;
 }
 
@@ -194,7 +199,7 @@ test('the page plays by touch from the title into the spa', async () => {
     ...creamStrokes.flatMap(([kind, x, y, wait]) => [`${kind} ${x} ${y}`, `wait ${wait}`]),
     'shot cream.png',
   ]);
-  const opened = await openPage(address + '?ads=placeholder', { width: WIDTH, height: HEIGHT,
+  const opened = await openPage(pageUrl('ads=placeholder'), { width: WIDTH, height: HEIGHT,
                                                                 deviceScaleFactor: 1,
                                            hasTouch: true, isMobile: true });
   page = opened.page;
@@ -202,6 +207,8 @@ test('the page plays by touch from the title into the spa', async () => {
   console.log(`# first frame ${(firstFrame / 1000).toFixed(2)} s after the page started ` +
               `(${(opened.firstFrameMs / 1000).toFixed(2)} s after navigation)`);
   assert.deepEqual(await page.evaluate(() => nailspa.pixels), [WIDTH, HEIGHT], 'window pixels');
+  assert.equal(await page.evaluate(() => nailspa.renderer), forcedSoftware ? 'software' : 'gpu',
+               'the renderer in use');
 
   await waitGameTime(TITLE_LISTENS);
   await figures('title');
@@ -327,7 +334,7 @@ test('the spa\'s next button leads to the decoration view, a nail to the zoom ed
                  `wait ${SPA_LISTENS}`, 'shot decoration.png', 'tap 203 762',
                  `wait ${EDITOR_OPENS}`, 'shot editor.png'];
   const native = nativeShots('editor', steps);
-  const { page: p } = await openPage(address, { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1,
+  const { page: p } = await openPage(pageUrl(), { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1,
                                                 hasTouch: true, isMobile: true });
   page = p;
   const infos = [];
@@ -398,7 +405,7 @@ test('the spa\'s next button leads to the decoration view, a nail to the zoom ed
 });
 
 test('hiding the page sends the game to the background; the browser\'s back is the back key; YES in the exit popup ends the game', async () => {
-  const { page: p } = await openPage(address + '?ads=placeholder', {
+  const { page: p } = await openPage(pageUrl('ads=placeholder'), {
     width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
   const previous = page;
   page = p;
@@ -468,7 +475,8 @@ function levels(a, b) {
   return { mean: sum / (a.rgba.length * 0.75), max };
 }
 
-test('WebGL2 draws what the software path draws: title, spa stroke, editor, photo; a lost context', async () => {
+test('WebGL2 draws what the software path draws: title, spa stroke, editor, photo; a lost context',
+     { skip: forcedSoftware && 'the software path only' }, async () => {
   const pages = { gpu: await openHeld(''), software: await openHeld('&renderer=software') };
   // One page at a time, in front: a page behind gets no animation frames.
   const both = async (f) => {
@@ -581,7 +589,7 @@ async function firstVisit(context, viewport) {
       new MutationObserver(note).observe(bar, { attributes: true });
     });
   });
-  await p.goto(address, { waitUntil: 'load' });
+  await p.goto(pageUrl(), { waitUntil: 'load' });
   await p.waitForFunction(() => window.nailspa && (nailspa.firstFrameMs !== null || nailspa.error),
                           { timeout: LOAD_TIMEOUT_MS });
   assert.equal(await p.evaluate(() => nailspa.error), null);
