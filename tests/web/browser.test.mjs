@@ -447,9 +447,10 @@ test('hiding the page sends the game to the background; the browser\'s back is t
   page = previous;
 });
 
-// A page that plays only the frames it is asked for (?step), so that two pages play the same.
+// A page that plays only the frames it is asked for (?step), so that two pages play the same;
+// in a profile of its own (its own storage).
 async function openHeld(query) {
-  const p = await browser.newPage();
+  const p = await (await browser.createBrowserContext()).newPage();
   p.on('pageerror', (e) => console.log(`# page error: ${e.message}`));
   await p.setViewport({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: true,
                         isMobile: true });
@@ -525,7 +526,7 @@ test('WebGL2 draws what the software path draws: title, spa stroke, editor, phot
   await tapBoth(view(468, 978)); // the camera
   await seconds(0.2);
   const photos = await both(async (p) => decodePng(Buffer.from(await p.evaluate(
-    () => [...Module.FS.readFile('/data/Gallery/Photo_00001.png')]))));
+    () => [...Module.FS.readFile(`/data/Gallery/${nailspa.offers.at(-1).name}`)]))));
   const photo = levels(...photos);
   console.log(`# photo: WebGL2 against the software path: mean ${photo.mean.toFixed(3)}, ` +
               `largest ${photo.max} levels`);
@@ -549,7 +550,7 @@ test('WebGL2 draws what the software path draws: title, spa stroke, editor, phot
   await seconds(0.5);
   assert.equal(await gpu.evaluate(() => nailspa.renderer), 'gpu', 'WebGL2 again once restored');
   await compare('zoom editor, the context restored', 255);
-  await both((p) => p.close());
+  await both((p) => p.browserContext().close());
 });
 
 // The canvas is the largest box between 9:16 and 3:4 that fits, centred; its pixels are device
@@ -661,4 +662,7 @@ test('after one visit the page plays with the server stopped, its files kept', a
   assert.ok(await page.evaluate(() => nailspa.frames) > frames, 'it goes on drawing offline');
   assert.equal(await page.evaluate(() => Module.FS.readFile('/data/visit.txt', { encoding: 'utf8' })),
                'first visit', 'the writable folder outlives the visit');
+  // The photos of the first visit too: the folder read back is never saved over half-read.
+  const gallery = await page.evaluate(() => Module.FS.readdir('/data/Gallery').filter((n) => n[0] !== '.'));
+  assert.deepEqual(gallery.sort(), ['Photo_00001.png', 'Photo_00002.png', 'Photo_00003.png']);
 });
