@@ -119,12 +119,13 @@ async function screenshot(name) {
   await page.screenshot({ type: 'png', path: file });
   return decodePng(fs.readFileSync(file));
 }
-async function gameSeconds() {
-  return page.evaluate(() => (performance.now() - window.nailspa.firstFrameMs) / 1000);
+// Game time is the frames the game played: on a loaded machine it may fall behind the clock.
+async function gameSeconds(p = page) {
+  return p.evaluate((fps) => window.nailspa.gameFrame / fps, FRAMES_A_SECOND);
 }
-async function waitGameTime(seconds) {
-  const now = await gameSeconds();
-  if (seconds > now) await sleep(seconds - now);
+async function waitGameTime(seconds, p = page) {
+  await p.waitForFunction((s, fps) => nailspa.gameFrame / fps >= s, { timeout: LOAD_TIMEOUT_MS },
+                          seconds, FRAMES_A_SECOND);
 }
 async function figures(label) {
   await sleep(FIGURE_SECONDS);
@@ -626,12 +627,11 @@ test('phone, tablet and desktop: the canvas box, its pixels, a click on PLAY; a 
     if (!viewport.hasTouch) {
       const playAt = { x: box.left + (377 / WIDTH) * box.width,
                        y: box.top + ((DESIGN_HEIGHT - 524) / HEIGHT) * box.height };
-      const wait = TITLE_LISTENS - (await p.evaluate(() => (performance.now() - nailspa.firstFrameMs) / 1000));
-      if (wait > 0) await sleep(wait);
+      await waitGameTime(TITLE_LISTENS, p);
       const clip = { x: box.left, y: box.top, width: box.width, height: box.height };
       const title = decodePng(await p.screenshot({ type: 'png', clip }));
       await p.mouse.click(playAt.x, playAt.y);
-      await sleep(BACK_PAUSE);
+      await waitGameTime((await gameSeconds(p)) + BACK_PAUSE, p);
       const fading = decodePng(await p.screenshot({ type: 'png', clip }));
       const faded = boxDifference(title, fading, { x: 0, y: 0, w: title.width, h: title.height });
       console.log(`# a mouse click on PLAY in the ${name} box: the canvas changed by ${faded.toFixed(1)} levels`);
