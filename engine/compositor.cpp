@@ -571,10 +571,15 @@ struct Columns {
     void set(size_t i, int column, uint32_t w) {
         i0[i] = column;
         w8[i] = pairWeights(w);
-        if (i >= 3) run4[i - 3] = i0[i - 3] + 3 == column;
+        // Consecutive step by step: a clamped column repeated, then one skipped, also spans
+        // three from the first.
+        if (i >= 3)
+            run4[i - 3] =
+                i0[i - 3] + 1 == i0[i - 2] && i0[i - 2] + 1 == i0[i - 1] && i0[i - 1] + 1 == column;
         if (i < 7) return;
         const size_t j = i - 7;
-        block8[j] = i0[j] + 7 == column ? Run : near4(j) && near4(j + 4) ? Near : Scattered;
+        const bool run = run4[j] && run4[j + 4] && i0[j + 3] + 1 == i0[j + 4];
+        block8[j] = run ? Run : near4(j) && near4(j + 4) ? Near : Scattered;
     }
     // Pixels i..i+3 read columns c..c+4 only (c = i0[i]), and c + 4 is in the row.
     bool near4(size_t i) const {

@@ -92,6 +92,8 @@ OffscreenGl::~OffscreenGl() {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_) eglDestroyContext(display_, context_);
     eglTerminate(display_);
+    eglReleaseThread(); // EGL's state for this thread
+
 }
 
 } // namespace engine

@@ -31,6 +31,7 @@ layout(location = 5) in vec4 aCover;    // covered region [uLo, uHi) x [vLo, vHi
 layout(location = 6) in vec4 aClamp;    // texel clamp box cx0, cx1, cy0, cy1
 layout(location = 7) in vec4 aColor;    // 0..255, premultiplied
 layout(location = 8) in float aKind;    // 0 solid, 1 nearest, 2 bilinear
+layout(location = 9) in vec4 aPixels;   // covered pixels [x0, x1) x [y0, y1)
 uniform vec2 uScale;                    // 2 / target size
 flat out vec3 vMapU;
 flat out vec3 vMapV;
@@ -39,6 +40,7 @@ flat out vec4 vCover;
 flat out vec4 vClamp;
 flat out vec4 vColor;
 flat out float vKind;
+flat out vec4 vPixels;
 void main() {
     float fx = float(gl_VertexID & 1), fy = float(gl_VertexID >> 1);
     vec2 p = aQuad.xy + aQuad.zw * fx + aEdgeY * fy;
@@ -50,6 +52,7 @@ void main() {
     vClamp = aClamp;
     vColor = aColor;
     vKind = aKind;
+    vPixels = aPixels;
 }
 )";
 
@@ -65,6 +68,7 @@ flat in vec4 vCover;
 flat in vec4 vClamp;
 flat in vec4 vColor;
 flat in float vKind;
+flat in vec4 vPixels;
 out vec4 outColor;
 
 vec4 texel(float x, float y) {
@@ -72,6 +76,8 @@ vec4 texel(float x, float y) {
 }
 
 void main() {
+    vec2 f = floor(gl_FragCoord.xy);
+    if (f.x < vPixels.x || f.x >= vPixels.y || f.y < vPixels.z || f.y >= vPixels.w) discard;
     vec2 p = gl_FragCoord.xy - vOrigin.xy;
     float u = vMapU.x * p.x + vMapU.y * p.y + vMapU.z;
     float v = vMapV.x * p.x + vMapV.y * p.y + vMapV.z;
@@ -113,9 +119,12 @@ struct Instance {
     float clampBox[4];
     uint8_t color[4];
     float kind;
+    float pixels[4];
 };
 
 enum Kind : int { kSolid = 0, kNearest = 1, kBilinear = 2 };
+// A covered region that holds every texel position.
+constexpr float kOpen = 1e30f;
 
 GLenum glFactor(BlendFactor f) {
     switch (f) {
@@ -155,6 +164,35 @@ bool near(double x, double y, double eps) {
 // Within 1/512 of an integer: the weights round to zero there, so nearest gives the same.
 bool nearInteger(double x) {
     return near(x, std::nearbyint(x), 1.0 / 512);
+}
+
+// Pixels p in [clipLo, clipHi) with lo <= a * (p + 0.5) + b < hi, settled in double precision
+// exactly as the compositor settles them: a quad edge on a pixel centre (an odd size centred on a
+// whole number) covers that pixel on the same side in both.
+void span1D(double a, double b, double lo, double hi, int clipLo, int clipHi, int& p0, int& p1) {
+    auto inside = [&](int p) {
+        double t = a * (p + 0.5) + b;
+        return t >= lo && t < hi;
+    };
+    if (a == 0) {
+        bool all = b >= lo && b < hi;
+        p0 = clipLo, p1 = all ? clipHi : clipLo;
+        return;
+    }
+    double e0 = (lo - b) / a - 0.5, e1 = (hi - b) / a - 0.5;
+    if (e0 > e1) std::swap(e0, e1);
+    double lim0 = std::max(e0, double(clipLo) - 2), lim1 = std::min(e1, double(clipHi) + 2);
+    if (lim0 > lim1) {
+        p0 = p1 = clipLo;
+        return;
+    }
+    int s = std::clamp(int(std::ceil(lim0)), clipLo, clipHi);
+    int t = std::clamp(int(std::floor(lim1)) + 1, clipLo, clipHi);
+    while (s > clipLo && inside(s - 1)) --s;
+    while (s < t && !inside(s)) ++s;
+    while (t < clipHi && t > s && inside(t)) ++t;
+    while (t > s && !inside(t - 1)) --t;
+    p0 = s, p1 = std::max(s, t);
 }
 
 GLuint compile(GLenum type, const std::string& source, std::string& error) {
@@ -305,7 +343,7 @@ bool GpuRenderer::State::makeObjects(std::string& error) {
     glGenBuffers(1, &buffer);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    for (GLuint i = 0; i <= 8; ++i) {
+    for (GLuint i = 0; i <= 9; ++i) {
         glEnableVertexAttribArray(i);
         glVertexAttribDivisor(i, 1);
     }
@@ -429,6 +467,17 @@ bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, In
     q.origin[2] = float(tu), q.origin[3] = float(tv);
     q.cover[0] = float(sx - tu), q.cover[1] = float(sx + sw - tu);
     q.cover[2] = float(sy - tv), q.cover[3] = float(sy + sh - tv);
+    // Axis-aligned quads: the covered pixels settled here, the shader's test left open.
+    q.pixels[0] = 0, q.pixels[1] = float(width), q.pixels[2] = 0, q.pixels[3] = float(height);
+    if (axis) {
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        span1D(m.a, m.tx, sx, sx + sw, 0, width, x0, x1);
+        span1D(m.d, m.ty, sy, sy + sh, 0, height, y0, y1);
+        if (x0 >= x1 || y0 >= y1) return false;
+        q.pixels[0] = float(x0), q.pixels[1] = float(x1);
+        q.pixels[2] = float(y0), q.pixels[3] = float(y1);
+        q.cover[0] = q.cover[2] = -kOpen, q.cover[1] = q.cover[3] = kOpen;
+    }
     q.color[0] = c.color.r, q.color[1] = c.color.g, q.color[2] = c.color.b, q.color[3] = c.color.a;
     if (!tex) {
         q.kind = kSolid;
@@ -533,6 +582,7 @@ void GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width
         glVertexAttribPointer(7, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride,
                               at(offsetof(Instance, color)));
         glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, kind)));
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, pixels)));
         glBindTexture(GL_TEXTURE_2D, op.texture);
         const GLenum s = glFactor(op.blend.src), d = glFactor(op.blend.dst);
         glBlendFuncSeparate(s, d, s, d);

@@ -20,6 +20,9 @@ packages=(
     lame libmp3lame-dev fonts-dejavu-core
     # window smoke test
     xvfb xauth
+    # the GPU renderer: GLES 3 and EGL headers, Mesa's drivers (llvmpipe where there is no GPU)
+    # for the window's context and the tests' context without a display
+    libgles-dev libegl-dev libegl-mesa0 libglx-mesa0 libgl1-mesa-dri
     # the browser build and its tests: emscripten (acorn for its optimiser), headless Chromium
     emscripten node-acorn chromium
 )

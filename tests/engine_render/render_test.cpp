@@ -164,10 +164,16 @@ TEST_F(Render, FastPathsMatchTheGeneralAffinePath) {
         bool flipX, flipY;
     };
     const Case cases[] = {
-        {{20, 20.6f}, {1, 1}, false, false},        {{20, 20}, {1, 1}, false, false},
-        {{20.3f, 20}, {1, 1}, false, true},         {{20, 20.6f}, {1, 0.8f}, false, false},
-        {{20.3f, 20.6f}, {1, 0.8f}, true, false},   {{20.3f, 20.6f}, {1.5f, 0.8f}, false, false},
+        {{20, 20.6f}, {1, 1}, false, false},
+        {{20, 20}, {1, 1}, false, false},
+        {{20.3f, 20}, {1, 1}, false, true},
+        {{20, 20.6f}, {1, 0.8f}, false, false},
+        {{20.3f, 20.6f}, {1, 0.8f}, true, false},
+        {{20.3f, 20.6f}, {1.5f, 0.8f}, false, false},
         {{19.7f, 21.2f}, {0.7f, 1.3f}, true, true},
+        // Shrunk, the first pixel's centre just inside the left edge: its column is clamped,
+        // the next pixel's is the same and the one after skips one.
+        {{19.45f, 20.1f}, {0.75f, 0.75f}, false, false},
     };
     for (const Case& c : cases) {
         Sprite* s = Sprite::createWithTexture(tex);

@@ -6,6 +6,7 @@
 #include "engine/draw_capture.h"
 #include "engine/gpu_offscreen.h"
 #include "engine/gpu_renderer.h"
+#include "engine/log.h"
 #include "engine/render_target.h"
 #include "engine/sprite.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -43,23 +45,29 @@ Diff compare(const uint8_t* a, const uint8_t* b, size_t bytes) {
     return d;
 }
 
-std::unique_ptr<OffscreenGl>& context() {
-    static std::unique_ptr<OffscreenGl> gl;
-    return gl;
+// One context for the whole process, never torn down: terminating EGL unloads Mesa's driver,
+// whose one-time allocations would then look leaked.
+struct Context {
+    OffscreenGl* gl = nullptr;
+    std::string error;
+};
+const Context& context() {
+    static const Context c = [] {
+        Context r;
+        r.gl = OffscreenGl::create(r.error).release();
+        return r;
+    }();
+    return c;
 }
 
 class Gpu : public test_support::FreshEngine {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        if (!context()) context() = OffscreenGl::create(error);
-        ASSERT_TRUE(context()) << "no OpenGL ES 3 context through EGL without a display: " << error
-                               << " (tools/install-deps.sh installs Mesa's libegl-mesa0, "
-                                  "libgl1-mesa-dri and libgles2)";
-    }
     void SetUp() override {
         FreshEngine::SetUp();
-        ASSERT_TRUE(context()) << "no GL context (see the first failure)";
+        ASSERT_TRUE(context().gl) << "no OpenGL ES 3 context through EGL without a display: "
+                                  << context().error
+                                  << " (tools/install-deps.sh installs Mesa's libegl-mesa0, "
+                                     "libgl1-mesa-dri and libgles2)";
         std::string error;
         gpu = GpuRenderer::create(error);
         ASSERT_TRUE(gpu) << error;
@@ -196,6 +204,16 @@ TEST_F(Gpu, SingleCommandsAgreeWithTheCompositor) {
          [&](DrawContext& c) {
              c.drawTexture(pic.get(), all, quad, at(-20, -30) * Affine::scale(4, 5), {});
          }},
+        {"edges on pixel centres",
+         [&](DrawContext& c) {
+             // A window of half the design size, a 24-unit sprite at 1.5 times its size centred
+             // on odd units: its edges fall on pixel centres, the transform rounded on the way.
+             for (float x : {21.0f, 57.0f, 99.0f})
+                 c.drawTexture(pic.get(), Rect(3, 2, 24, 24), Rect(0, 0, 24, 24),
+                               Affine::scale(0.5f, 0.5f) * at(x, x + 2) *
+                                   Affine::scale(1.5f, 1.5f) * at(-12, -12),
+                               {});
+         }},
         {"solid",
          [&](DrawContext& c) {
              c.drawColor(Rect(0, 0, 30, 20), at(7.5f, 9.5f), Premul{20, 40, 60, 128});
@@ -268,6 +286,111 @@ TEST_F(Gpu, RenderTargetDrawnIntoAnotherAndReadBack) {
     Diff d = compare(gpuPicture.rgba.data(), softPicture.rgba.data(), softPicture.rgba.size());
     EXPECT_LE(d.mean, kMeanBound);
     EXPECT_LE(d.max, kMaxBound);
+}
+
+// Textures go up once and again only when their pixels change; GL textures of destroyed ones
+// are freed; a lost context hands render targets to the compositor (one log line) and a
+// restored one draws again, uploading what it needs again.
+TEST_F(Gpu, UploadsFollowPixelChangesAndContextLoss) {
+    std::vector<std::string> lines;
+    setLogSink([&](std::string_view tag, std::string_view line) {
+        if (tag == "gpu") lines.emplace_back(line);
+    });
+    gpu->install();
+    Ptr<Texture> pic = testPicture(37, 29, 4);
+    Ptr<RenderTarget> target = RenderTarget::create(kW, kH);
+    Ptr<Sprite> s = Sprite::createWithTexture(pic.get());
+    s->setPosition({40, 30});
+    auto draw = [&] {
+        target->beginWithClear(0, 0, 0, 1);
+        target->drawNode(s.get());
+        target->end();
+        flushRenderer();
+    };
+    auto matchesCompositor = [&] {
+        DrawList list;
+        DrawContext ctx(list);
+        ctx.clear({0, 0, 0, 255});
+        s->visit(ctx, Affine::identity());
+        Ptr<Texture> soft = Texture::create(kW, kH);
+        executeDrawList(list, *soft);
+        const Texture* t = target->texture();
+        Diff d = compare(soft->data(), t->data(), soft->byteSize());
+        return d.mean <= kMeanBound && d.max <= kMaxBound;
+    };
+
+    draw();
+    draw();
+    EXPECT_EQ(gpu->stats().uploads, 1u) << "the picture, once (the target is cleared)";
+    EXPECT_TRUE(matchesCompositor());
+    pic->mutablePixels()[0] ^= 0x00ffffffu; // a changed texel: uploaded again
+    draw();
+    EXPECT_EQ(gpu->stats().uploads, 2u);
+    EXPECT_TRUE(matchesCompositor());
+
+    const uint64_t live = gpu->stats().liveTextures;
+    {
+        Ptr<Texture> other = testPicture(8, 8, 5);
+        DrawList list;
+        DrawContext(list).drawTexture(other.get(), Rect(0, 0, 8, 8), Rect(0, 0, 8, 8),
+                                      Affine::identity(), {});
+        gpu->drawInto(list, *target->texture());
+        EXPECT_EQ(gpu->stats().liveTextures, live + 1);
+    }
+    AutoreleasePool::current().drain();
+    draw(); // frees the GL texture of the destroyed picture
+    EXPECT_EQ(gpu->stats().liveTextures, live);
+
+    gpu->contextLost();
+    EXPECT_FALSE(gpu->ready());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("context lost"), std::string::npos) << lines[0];
+    const uint64_t uploads = gpu->stats().uploads;
+    draw(); // by the compositor
+    EXPECT_EQ(target->texture()->pixelSource(), nullptr);
+    EXPECT_TRUE(matchesCompositor());
+
+    std::string error;
+    ASSERT_TRUE(gpu->contextRestored(error)) << error;
+    draw();
+    EXPECT_NE(target->texture()->pixelSource(), nullptr) << "drawn on the GPU again";
+    EXPECT_EQ(gpu->stats().uploads, uploads + 1) << "the picture uploaded again";
+    EXPECT_TRUE(matchesCompositor());
+    setLogSink(nullptr);
+}
+
+// Every captured frame of the demo (the benchmark's captures, made again for this test) at the
+// design size and at twice it, and the render-target lists of its last step at their own size.
+TEST_F(Gpu, CapturedFramesAgreeWithTheCompositor) {
+    namespace fs = std::filesystem;
+    const fs::path root = NAILSPA_GPU_FRAMES_DIR;
+    std::vector<fs::path> folders;
+    if (fs::is_directory(root))
+        for (const fs::directory_entry& e : fs::directory_iterator(root))
+            if (fs::exists(e.path() / "lists.txt")) folders.push_back(e.path());
+    ASSERT_FALSE(folders.empty()) << "no captures in " << root
+                                  << " (the gpu.capture_frames test makes them)";
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& folder : folders) {
+        Capture capture;
+        std::string error;
+        ASSERT_TRUE(loadCapture(folder.string(), capture, error)) << error;
+        for (const CapturedList& l : capture.lists) {
+            for (int scale : {1, 2}) {
+                if (l.name != "frame" && scale > 1) continue; // targets keep their size
+                DrawList list = l.list;
+                for (DrawCommand& c : list.commands)
+                    c.toTarget = Affine::scale(float(scale), float(scale)) * c.toTarget;
+                const int w = l.width * scale, h = l.height * scale;
+                Diff d = replay(list, w, h, l.initial.get());
+                const std::string what = folder.filename().string() + " " + l.name + " " +
+                                         std::to_string(w) + "x" + std::to_string(h);
+                EXPECT_LE(d.mean, kMeanBound) << what;
+                EXPECT_LE(d.max, kMaxBound) << what;
+                AutoreleasePool::current().drain();
+            }
+        }
+    }
 }
 
 } // namespace

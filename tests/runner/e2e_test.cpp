@@ -279,9 +279,47 @@ TEST_F(Runner, WindowShowsFramesUnderXvfb) {
     Outcome r = run({"--trace", "--script", path("one.script").string()},
                     {"env", asan, "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("0.000 log frames are drawn on the GPU ("), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("0.017 log first frame presented ("), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" in a 729x972 window)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("1.017 log tap 1 at 384.00,512.00"), std::string::npos) << r.out;
+}
+
+// Window shots taken after frames were shown: drawn on the GPU and read back, they hold the
+// picture the compositor makes headless at the same moment (within half a level on average,
+// eight at most, per channel).
+TEST_F(Runner, WindowShotsOnTheGpuMatchTheCompositorUnderXvfb) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    auto play = [&](const char* file, std::vector<std::string> args,
+                    std::vector<std::string> prefix) {
+        writeText(path("shots.script"), std::string("wait 0.5\nwindowshot ") + file + "\n");
+        args.insert(args.end(), {"--trace", "--seed", "3", "--size", "384x512", "--script",
+                                 path("shots.script").string()});
+        return run(args, prefix);
+    };
+    std::string asan = "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0"; // as above
+    Outcome window =
+        play("window.png", {}, {"env", asan, "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"});
+    ASSERT_EQ(window.status, 0) << window.err << window.out;
+    ASSERT_NE(window.out.find("log frames are drawn on the GPU ("), std::string::npos)
+        << window.out;
+    Outcome headless = play("headless.png", {"--headless"}, {});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+
+    engine::Image gpu = loadPng(path("window.png")), soft = loadPng(path("headless.png"));
+    ASSERT_EQ(gpu.width, 384);
+    ASSERT_EQ(gpu.height, 512);
+    ASSERT_EQ(gpu.rgba.size(), soft.rgba.size());
+    double sum = 0;
+    int most = 0;
+    for (size_t i = 0; i < gpu.rgba.size(); ++i) {
+        int d = std::abs(int(gpu.rgba[i]) - int(soft.rgba[i]));
+        sum += d;
+        most = std::max(most, d);
+    }
+    EXPECT_LE(sum / double(gpu.rgba.size()), 0.5);
+    EXPECT_LE(most, 8);
 }
 
 // A window twice the design size: shots keep the design size, window shots have the window's,
