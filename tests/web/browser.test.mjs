@@ -554,6 +554,27 @@ test('WebGL2 draws what the software path draws: title, spa stroke, editor, phot
   await both((p) => p.browserContext().close());
 });
 
+test('without WebGL2 the software path draws, saying so once',
+     { skip: forcedSoftware && 'the software path only' }, async () => {
+  const p = await (await browser.createBrowserContext()).newPage();
+  const lines = [];
+  p.on('console', (m) => lines.push(m.text()));
+  await p.evaluateOnNewDocument(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+    };
+  });
+  await p.goto(pageUrl(), { waitUntil: 'load' });
+  await p.waitForFunction(() => window.nailspa && (nailspa.frames > 10 || nailspa.error),
+                          { timeout: LOAD_TIMEOUT_MS });
+  assert.deepEqual(await p.evaluate(() => [nailspa.error, nailspa.renderer]), [null, 'software']);
+  const said = lines.filter((t) => /software compositor/.test(t));
+  assert.equal(said.length, 1, `one line says why: ${said}`);
+  console.log(`# without WebGL2: ${said[0]}`);
+  await p.browserContext().close();
+});
+
 // The canvas is the largest box between 9:16 and 3:4 that fits, centred; its pixels are device
 // pixels, at most 2 a CSS pixel and twice the design's in all.
 const VIEWPORTS = [
