@@ -1,9 +1,13 @@
-// The page in headless Chromium (Debian's; puppeteer-core never downloads one), served by the
-// site's own server: the title by touch, the back key's advertisement card and exit popup, PLAY,
-// the spa with a tool dragged by one finger (pixels under the finger change as in the native
-// shot of that moment), Web Audio running with sound in its analyser, the spa's next button and
-// a nail into the zoom editor and its photo as a download, a hidden page in the background, the
-// browser's back and the game's end, the portrait canvas in a landscape viewport, and a reload
+// The page in headless Chromium (Debian's; puppeteer-core never downloads one; WebGL2 on
+// SwiftShader), served by the site's own server: the title by touch, the back key's placeholder
+// advertisement card (?ads=placeholder) and exit popup, PLAY, the spa with a tool dragged by one
+// finger (pixels under the finger change as in the native shot of that moment), Web Audio
+// running with sound in its analyser, touch ids freed by a cancel, a stall caught up with its
+// newest frame shown, the spa's next button and a nail into the zoom editor with no card by
+// default, its photos kept beside each other and offered as downloads or to the share sheet, a
+// hidden page in the background, the browser's back and the game's end, WebGL2 frames against
+// the software path's of the same frames and a lost context, no WebGL2 at all, the canvas box
+// of a phone, a tablet and a desktop over a slow first load (its progress bar), and a reload
 // with the server stopped (the service worker's cache) that still has the files written in the
 // first visit (IndexedDB).
 // Prints the page's own figures: frames a second, work per frame, first frame.
