@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -16,8 +17,8 @@ namespace engine {
 namespace {
 
 // --- shaders -----------------------------------------------------------------------------------
-// One program draws every command: per quad (instance) the expanded quad's corner and edges in
-// target pixels, the texel map relative to a pixel origin and a texel origin (small numbers, so
+// One pair of shaders draws every command: per quad (instance) the expanded quad's corner and edges
+// in target pixels, the texel map relative to a pixel origin and a texel origin (small numbers, so
 // single precision keeps the compositor's coverage and weights), the covered texel region, the
 // clamp box, the colour and how to sample.
 
@@ -298,14 +299,18 @@ struct GpuRenderer::State final : Texture::PixelSource {
 
 namespace {
 
-// Every live renderer hears of every texture destroyed.
-std::mutex registryLock;
+// Every live renderer hears of every texture destroyed. Never destroyed themselves: textures
+// held by other statics die during the process's exit, in any order.
+std::mutex& registryLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
 std::vector<GpuRenderer::State*>& registry() {
-    static std::vector<GpuRenderer::State*> r;
-    return r;
+    static auto* r = new std::vector<GpuRenderer::State*>;
+    return *r;
 }
 void textureDestroyed(uint64_t id) {
-    std::lock_guard<std::mutex> lock(registryLock);
+    std::lock_guard<std::mutex> lock(registryLock());
     for (GpuRenderer::State* s : registry()) {
         std::lock_guard<std::mutex> l(s->deadLock);
         s->dead.push_back(id);
@@ -421,6 +426,13 @@ GpuRenderer::State::GlTexture* GpuRenderer::State::ensureTarget(Texture& t, bool
         glGenFramebuffers(1, &e->framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, e->framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, e->texture, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            logf("gpu", "cannot draw into a %d x %d texture: the compositor draws it", t.width(),
+                 t.height());
+            glDeleteFramebuffers(1, &e->framebuffer);
+            e->framebuffer = 0;
+            return nullptr;
+        }
     }
     return e;
 }
@@ -619,7 +631,7 @@ std::unique_ptr<GpuRenderer> GpuRenderer::create(std::string& error) {
         return true;
     }();
     (void)observing;
-    std::lock_guard<std::mutex> lock(registryLock);
+    std::lock_guard<std::mutex> lock(registryLock());
     registry().push_back(r->s_.get());
     return r;
 }
@@ -627,7 +639,7 @@ std::unique_ptr<GpuRenderer> GpuRenderer::create(std::string& error) {
 GpuRenderer::~GpuRenderer() {
     uninstall();
     {
-        std::lock_guard<std::mutex> lock(registryLock);
+        std::lock_guard<std::mutex> lock(registryLock());
         auto& r = registry();
         r.erase(std::remove(r.begin(), r.end(), s_.get()), r.end());
     }
@@ -654,18 +666,19 @@ void GpuRenderer::drawFrame(const DrawList& list, int width, int height, unsigne
     s_->run(list, framebuffer, width, height);
 }
 
-void GpuRenderer::drawInto(const DrawList& list, Texture& target) {
-    if (s_->lost || target.empty()) return;
+bool GpuRenderer::drawInto(const DrawList& list, Texture& target) {
+    if (s_->lost || target.empty()) return false;
     s_->freeDead();
     // A list that starts by clearing replaces every pixel: memory's need not be uploaded.
     const bool clears =
         !list.commands.empty() && list.commands.front().kind == DrawCommand::Kind::Clear;
     State::GlTexture* e = s_->ensureTarget(target, !clears);
-    if (!e) return;
+    if (!e) return false;
     s_->run(list, e->framebuffer, target.width(), target.height());
     e->held = &target;
     e->generation = target.generation();
     target.setPixelSource(s_.get());
+    return true;
 }
 
 void GpuRenderer::readBack(Texture& target) {
@@ -696,8 +709,7 @@ void GpuRenderer::install() {
         // sample the framebuffer texture it writes).
         for (const DrawCommand& c : list.commands)
             if (c.texture.get() == &target) return false;
-        drawInto(list, target);
-        return true;
+        return drawInto(list, target);
     });
 }
 

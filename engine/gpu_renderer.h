@@ -60,8 +60,9 @@ public:
     // Runs a frame's list (buildFrameList) into `framebuffer` (0: the default one), width x
     // height pixels, row 0 at the bottom. Does not swap.
     void drawFrame(const DrawList& list, int width, int height, unsigned framebuffer = 0);
-    // Runs a list into the texture on the GPU, as the compositor would into its pixels.
-    void drawInto(const DrawList& list, Texture& target);
+    // Runs a list into the texture on the GPU, as the compositor would into its pixels. False
+    // when it cannot (context lost, a texture larger than the GPU takes): nothing was drawn.
+    bool drawInto(const DrawList& list, Texture& target);
     // Copies the texture's GPU pixels into memory now (done by itself on the first read).
     void readBack(Texture& target);
     // width x height pixels of `framebuffer` (0: the default one), top row first.

@@ -88,6 +88,11 @@ public:
     // Shows the frame drawn into the context's default framebuffer, of pixelWidth() x
     // pixelHeight(). present() still shows pixels in such a window (the software path).
     virtual void presentDrawn() {}
+    // The context's state, asked before every frame is drawn: Lost while it is gone (frames
+    // then come to present() as pixels), Restored once when a new one is current (the renderer
+    // makes its objects again), else Ready.
+    enum class GpuContext { Ready, Lost, Restored };
+    virtual GpuContext gpuContext() { return GpuContext::Ready; }
 
     // Seconds on the platform's clock: real time for a window, simulated for headless (advanced
     // by sleepUntil, which returns at once there).

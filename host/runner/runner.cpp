@@ -125,7 +125,7 @@ private:
     void present();
     // The GPU renderer in the window's context, or the log line that says why there is none.
     void startGpu();
-    bool drawsOnGpu() const;
+    bool drawsOnGpu();
     void presentOnGpu();
     void followGpuContext();
     // The frame at w x h drawn on the GPU into a texture (window shots), or null.
@@ -232,6 +232,15 @@ void Session::tearDown() {
     engine::resetAll();
     gpuShot_ = nullptr;
 #if NAILSPA_RUNNER_HAVE_GPU
+    if (gpu_) {
+        const engine::GpuStats& g = gpu_->stats();
+        engine::logf("window",
+                     "GPU renderer: %llu frames, %llu draw calls, %llu uploads (%.1f MB), %llu "
+                     "read back",
+                     (unsigned long long)g.frames, (unsigned long long)g.draws,
+                     (unsigned long long)g.uploads, double(g.uploadBytes) / (1 << 20),
+                     (unsigned long long)g.readbacks);
+    }
     gpu_.reset(); // while its context lives
 #endif
     platform_.reset();
@@ -259,9 +268,18 @@ void Session::startGpu() {
 #endif
 }
 
-bool Session::drawsOnGpu() const {
+// Follows the platform's context: lost, the compositor draws (the renderer logs both changes).
+bool Session::drawsOnGpu() {
 #if NAILSPA_RUNNER_HAVE_GPU
-    return gpu_ && gpu_->ready();
+    if (!gpu_) return false;
+    using Context = engine::platform::Platform::GpuContext;
+    const Context state = platform_->gpuContext();
+    if (state == Context::Lost && gpu_->ready()) gpu_->contextLost();
+    std::string error;
+    if (state == Context::Restored && !gpu_->ready() && !gpu_->contextRestored(error))
+        engine::log("window", "the restored GPU context cannot be used (" + error +
+                                  "): frames are drawn by the software compositor");
+    return gpu_->ready();
 #else
     return false;
 #endif
@@ -300,9 +318,9 @@ const engine::Texture* Session::gpuFrame(int w, int h) {
     const engine::Size design = d.viewDesignSize();
     engine::buildFrameList(t.scene, t.blackness, design, engine::frameView(design, w, h),
                            frameList_);
-    gpu_->drawInto(frameList_, *gpuShot_);
+    const bool drawn = gpu_->drawInto(frameList_, *gpuShot_);
     frameList_.clear();
-    return gpuShot_.get(); // read back when the shot reads its pixels
+    return drawn ? gpuShot_.get() : nullptr; // read back when the shot reads its pixels
 #else
     (void)w, (void)h;
     return nullptr;

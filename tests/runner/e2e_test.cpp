@@ -285,6 +285,24 @@ TEST_F(Runner, WindowShowsFramesUnderXvfb) {
     EXPECT_NE(r.out.find("1.017 log tap 1 at 384.00,512.00"), std::string::npos) << r.out;
 }
 
+// Without a GL driver the window cannot make a context: one log line says so and the
+// compositor draws its frames.
+TEST_F(Runner, WindowWithoutGlDrawsWithTheCompositorUnderXvfb) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    writeText(path("one.script"), "wait 0.2\n");
+    std::string asan = "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0"; // as above
+    Outcome r = run({"--trace", "--size", "384x512", "--script", path("one.script").string()},
+                    {"env", asan, "LIBGL_DRIVERS_PATH=/nonexistent", "xvfb-run", "-a", "-s",
+                     "-screen 0 1920x1080x24"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("0.000 log no OpenGL context ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("): frames are drawn by the software compositor"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("drawn on the GPU"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("log first frame presented (384x512 frame"), std::string::npos) << r.out;
+}
+
 // Window shots taken after frames were shown: drawn on the GPU and read back, they hold the
 // picture the compositor makes headless at the same moment (within half a level on average,
 // eight at most, per channel).
