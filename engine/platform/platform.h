@@ -59,10 +59,6 @@ public:
     // Frames composed at this size are shown 1:1, sharp.
     virtual int pixelWidth() const { return width(); }
     virtual int pixelHeight() const { return height(); }
-    // The GPU context's generation (see requestGpu below): it changes when a lost context comes
-    // back (a browser may take a WebGL context away and give it back), so that what draws with
-    // it makes its objects again. hasGpu() is false while the context is lost.
-    virtual uint64_t gpuContext() const { return 0; }
 
     // Hands every event that arrived since the last call to `sink`, in order.
     virtual void poll(const EventSink& sink) = 0;

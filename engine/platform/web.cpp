@@ -231,7 +231,21 @@ public:
     void requestGpu(bool wanted) override { gpuWanted_ = wanted; }
     bool hasGpu() const override { return gl_ > 0 && ns_canvas_gl_live(); }
     std::string gpuError() const override { return gpuError_; }
-    uint64_t gpuContext() const override { return uint64_t(ns_canvas_gl_generation()); }
+    // Lost while the page's context is gone; Restored once when it is back. A context lost and
+    // back between two frames is told as both, one frame apart, so the renderer's old objects
+    // are never used in the new context.
+    GpuContext gpuContext() override {
+        if (gl_ <= 0) return GpuContext::Ready;
+        const auto generation = uint64_t(ns_canvas_gl_generation());
+        if (!ns_canvas_gl_live() || (generation != glGeneration_ && !toldLost_)) {
+            toldLost_ = true;
+            return GpuContext::Lost;
+        }
+        if (generation == glGeneration_) return GpuContext::Ready;
+        glGeneration_ = generation;
+        toldLost_ = false;
+        return GpuContext::Restored;
+    }
     void presentDrawn() override {
         ns_canvas_drawn(double(ticks_));
         ++frames_;
@@ -335,6 +349,8 @@ private:
     int width_ = 0, height_ = 0;
     bool gpuWanted_ = false;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
+    uint64_t glGeneration_ = 0; // of the context the renderer was last told of
+    bool toldLost_ = false;
     std::string gpuError_ = "the GPU was not asked for";
     uint64_t frames_ = 0;
     Tick tick_;

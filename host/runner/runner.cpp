@@ -127,7 +127,6 @@ private:
     void startGpu();
     bool drawsOnGpu();
     void presentOnGpu();
-    void followGpuContext();
     // The frame at w x h drawn on the GPU into a texture (window shots), or null.
     const engine::Texture* gpuFrame(int w, int h);
     // Simulated time; what happens during a frame step is stamped with the time it ends at.
@@ -158,9 +157,7 @@ private:
 #if NAILSPA_RUNNER_HAVE_GPU
     std::unique_ptr<engine::GpuRenderer> gpu_;
 #endif
-    uint64_t gpuContext_ = 0;    // the platform's context generation the renderer's objects are of
-    bool gpuGaveUp_ = false;     // a context came back that the renderer cannot run in
-    engine::DrawList frameList_; // a GPU frame's list, kept for its capacity
+    engine::DrawList frameList_;           // a GPU frame's list, kept for its capacity
     engine::Ptr<engine::Texture> gpuShot_; // window shots drawn on the GPU
     bool quit_ = false;
     bool stepping_ = false;
@@ -262,7 +259,6 @@ void Session::startGpu() {
         return;
     }
     gpu_->install();
-    gpuContext_ = platform_->gpuContext();
     engine::log("window", "frames are drawn on the GPU (" + gpu_->description() + ")");
     shots_.setWindowFrame([this](int w, int h) { return gpuFrame(w, h); });
 #endif
@@ -327,27 +323,7 @@ const engine::Texture* Session::gpuFrame(int w, int h) {
 #endif
 }
 
-// A browser may take the GPU context away and give it back (a page's WebGL): the renderer
-// forgets its objects while it is gone (the compositor draws meanwhile) and makes them again in
-// the context that came back.
-void Session::followGpuContext() {
-#if NAILSPA_RUNNER_HAVE_GPU
-    if (!gpu_ || gpuGaveUp_) return;
-    const bool live = platform_->hasGpu();
-    const uint64_t context = platform_->gpuContext();
-    if (gpu_->ready() && (!live || context != gpuContext_)) gpu_->contextLost();
-    if (gpu_->ready() || !live) return;
-    std::string error;
-    gpuContext_ = context;
-    if (gpu_->contextRestored(error)) return;
-    gpuGaveUp_ = true;
-    engine::log("window", "the GPU context came back without what the renderer needs (" + error +
-                              "): frames are drawn by the software compositor");
-#endif
-}
-
 void Session::present() {
-    followGpuContext();
     if (drawsOnGpu()) return presentOnGpu();
     composer_.compose(platform_->pixelWidth(), platform_->pixelHeight()); // sharp at any size
     engine::Image frame = composer_.image();
