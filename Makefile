@@ -64,7 +64,7 @@ define web_test_modules
 	cd tests/web && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 endef
 
-.PHONY: web web-build web-serve
+.PHONY: web web-build web-serve web-figures
 web:
 	$(deps)
 	$(MAKE) --no-print-directory web-build
@@ -83,6 +83,12 @@ web-build:
 WEB_HOST ?= 127.0.0.1
 web-serve: web
 	node tools/web/serve.mjs $(WEB_BUILD)/site --port $(WEB_PORT) --host $(WEB_HOST)
+
+# The page's own figures in headless Chromium: main-thread work a frame and presented frames,
+# scene by scene, WebGL2 and the software path, device pixel ratios 1 and 2.
+web-figures: web
+	$(web_test_modules)
+	node tools/web/measure.mjs $(WEB_BUILD)/site
 
 fuzz:
 	bash tools/install-deps.sh fuzz

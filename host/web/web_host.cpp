@@ -11,13 +11,18 @@
 #include <string>
 
 // clang-format off
+// A call's line: on standard error outside a page, as the desktop stand-in writes it; in a page
+// an info line of its console (an ordinary call is no error).
 EM_JS(void, ns_host_report, (const char* line), {
-    console.error('AppActivity: ' + UTF8ToString(line));
+    const log = typeof document === 'undefined' ? console.error : console.info;
+    log('AppActivity: ' + UTF8ToString(line));
 });
 
-EM_JS(void, ns_host_ad, (), {
-    if (typeof document === 'undefined') return;
-    if (Module['showFullScreenAd']) Module['showFullScreenAd']();
+// The page answers an advertisement itself, its line included.
+EM_JS(int, ns_host_ad, (), {
+    if (typeof document === 'undefined' || !Module['showFullScreenAd']) return 0;
+    Module['showFullScreenAd']();
+    return 1;
 });
 
 EM_JS(void, ns_host_open_url, (const char* url), {
@@ -25,13 +30,17 @@ EM_JS(void, ns_host_open_url, (const char* url), {
     window.open(UTF8ToString(url), '_blank', 'noopener');
 });
 
-// Copies the picture beside the earlier ones (never over one) and offers it as a download.
+// Copies the picture beside the earlier ones (never over one) and hands the copy to the page,
+// which offers it to the player (share sheet or download) under the copy's name.
 EM_JS(void, ns_host_save, (const char* path, const char* gallery, int maxEntries), {
     const source = UTF8ToString(path);
     const folder = UTF8ToString(gallery);
+    const page = typeof document !== 'undefined';
+    const report = page ? console.info : console.error;
+    const fail = page ? console.warn : console.error;
     let bytes;
     try { bytes = FS.readFile(source); } catch (e) {
-        console.error('AppActivity: saveToGallery ' + source + ' failed: not a file');
+        fail('AppActivity: saveToGallery ' + source + ' failed: not a file');
         return;
     }
     const dot = source.lastIndexOf('.');
@@ -40,28 +49,20 @@ EM_JS(void, ns_host_save, (const char* path, const char* gallery, int maxEntries
     for (let n = 1; n <= maxEntries; ++n) {
         const name = 'Photo_' + String(n).padStart(5, '0') + extension;
         const target = folder + '/' + name;
-        try { FS.stat(target); continue; } catch (e) {}
+        if (FS.analyzePath(target).exists) continue;
         // A copy that could not be written is not offered either (storage full, say).
         try { FS.writeFile(target, bytes); } catch (e) {
             try { FS.unlink(target); } catch (u) {}
-            console.error('AppActivity: saveToGallery ' + source + ' failed: ' + e);
+            fail('AppActivity: saveToGallery ' + source + ' failed: ' + e);
             return;
         }
-        console.error('AppActivity: saveToGallery ' + source + ' -> ' + target);
+        report('AppActivity: saveToGallery ' + source + ' -> ' + target);
         if (Module['onFileWritten']) Module['onFileWritten'](target);
-        if (typeof document === 'undefined') return;
         const type = extension === '.png' ? 'image/png' : 'application/octet-stream';
-        const url = URL.createObjectURL(new Blob([bytes], { type: type }));
-        const a = document.createElement('a');
-        a.href = url;
-        a.download = name;
-        document.body.appendChild(a);
-        a.click();
-        a.remove();
-        setTimeout(() => URL.revokeObjectURL(url), 10000);
+        if (page && Module['offerPicture']) Module['offerPicture'](name, bytes, type);
         return;
     }
-    console.error('AppActivity: saveToGallery ' + source + ' failed: gallery full');
+    fail('AppActivity: saveToGallery ' + source + ' failed: gallery full');
 });
 // clang-format on
 
@@ -122,8 +123,7 @@ bool urlIsWeb(const std::string& url) {
 
 void callVoid(const Method& m, va_list args) {
     if (m.call == Call::Ad) {
-        ns_host_report("ShowFullScreenAd");
-        ns_host_ad();
+        if (!ns_host_ad()) ns_host_report("ShowFullScreenAd");
         return;
     }
     const std::string* arg = string(va_arg(args, jobject));

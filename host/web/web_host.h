@@ -2,10 +2,11 @@
 // the page. A small JNI environment stands in for the Java VM: it knows the one activity class
 // and its four methods, and nothing else (any other lookup is "not found", as a VM says).
 //
-//   ShowFullScreenAd   a brief full-page placeholder card the player can close (no network)
+//   ShowFullScreenAd   the page's answer: none but a line by default, a brief placeholder card
+//                      the player can close with ?ads=placeholder (no network either way)
 //   openURL            the address in a new tab (http and https only)
-//   saveToGallery      the picture copied to Gallery/Photo_NNNNN.ext in the writable folder and
-//                      offered as a download of that name
+//   saveToGallery      the picture copied to Gallery/Photo_NNNNN.ext in the writable folder (the
+//                      first free number) and handed to the page, which offers it under that name
 //   getAdScaleRatio    the ratio the runner was given (--ad-ratio, from the page's address)
 //
 // Outside a page (node) every call is only reported on standard error, as the desktop stand-in

@@ -19,7 +19,10 @@ sources=()
 for p in "${dev_packages[@]}"; do
     sources+=("$(dpkg-query -W -f='${source:Package}=${source:Version}' "$p")")
 done
-emver=$(emcc --version | head -1)
+# The first line of the version, taken by the shell: `emcc --version | head -1` can fail under
+# pipefail when head exits before emcc has written the rest (a broken pipe).
+emver=$(emcc --version)
+emver=${emver%%$'\n'*}
 key=$( (printf '%s\n' "${sources[@]}" "$emver"; cat "$0" "$here/node-emulator.sh") |
     sha256sum | cut -c1-16)
 prefix=$cache_root/$key
@@ -93,7 +96,7 @@ jobs=${JOBS:-2}
 # marker file written last is what makes the prefix count as built.
 stage=$prefix
 rm -rf "$stage"
-srcdir() { find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -1; }
+srcdir() { find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" -print -quit; }
 cflags="-O2 -msimd128"
 cmake_common=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage"
     -DCMAKE_PREFIX_PATH="$stage" -DCMAKE_FIND_ROOT_PATH="$stage"

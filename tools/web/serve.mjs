@@ -1,13 +1,16 @@
 // A small static server for the browser build's site: GET and HEAD of the files inside the
-// site folder only (no path leaves it, no hidden files, no directory listings), on 127.0.0.1
-// unless --host names another address.
+// site folder only (no path leaves it, not even through a symbolic link; no hidden files, no
+// directory listings), on 127.0.0.1 unless --host names another address. Where the request
+// accepts it, a file's precompressed copy beside it (NAME.br, NAME.gz, written by make web) is
+// sent instead, with its Content-Encoding. A file that cannot be read is an error answer, never
+// the end of the server.
 //
 //   node tools/web/serve.mjs SITE_DIR [--port N] [--host ADDRESS]
 //
 // Port 0 picks a free port. The address is printed once the server listens:
 //   serving SITE_DIR at http://127.0.0.1:PORT/
 import { createServer } from 'node:http';
-import { createReadStream, promises as fs } from 'node:fs';
+import { promises as fs } from 'node:fs';
 import path from 'node:path';
 
 const TYPES = {
@@ -21,6 +24,8 @@ const TYPES = {
   '.png': 'image/png',
   '.data': 'application/octet-stream',
 };
+// Precompressed copies, best first: the suffix make web gives them and their Content-Encoding.
+const ENCODINGS = [['br', '.br'], ['gzip', '.gz']];
 const DEFAULT_HOST = '127.0.0.1';
 const DEFAULT_PORT = 8080;
 
@@ -46,6 +51,7 @@ for (let i = 0; i < args.length; ++i) {
 }
 if (root === null) usage('no site folder');
 if (!(await fs.stat(root).catch(() => null))?.isDirectory()) usage(`no folder ${root}: run make web`);
+root = await fs.realpath(root);
 
 // The file a URL path names inside the root, or null: decoded once, normalised, and refused
 // when it would leave the root or names a hidden file or folder.
@@ -59,29 +65,87 @@ function fileFor(urlPath) {
   return file === root || file.startsWith(root + path.sep) ? file : null;
 }
 
-const server = createServer(async (request, response) => {
-  const send = (status, text) => {
-    response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' });
-    response.end(request.method === 'HEAD' ? undefined : text + '\n');
-  };
+// The encodings a request's Accept-Encoding takes (a q of 0 refuses one).
+function accepted(header) {
+  const taken = new Set();
+  for (const part of String(header || '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    const q = params.map((p) => /^\s*q=([\d.]+)\s*$/.exec(p)).find(Boolean);
+    if (name && !(q && Number(q[1]) === 0)) taken.add(name);
+  }
+  return taken;
+}
+
+// Opens a regular file whose real path is inside the root: the open file and its size, or null.
+// The file is opened before it is measured, so one deleted or replaced meanwhile is either
+// missing or whole; a symbolic link may point anywhere inside the root, never out of it.
+async function openInside(file) {
+  const real = await fs.realpath(file).catch(() => null);
+  if (!real || !real.startsWith(root + path.sep)) return null;
+  const handle = await fs.open(real, 'r');
+  const stat = await handle.stat().catch(() => null);
+  if (!stat?.isFile()) {
+    await handle.close();
+    return null;
+  }
+  return { handle, size: stat.size };
+}
+
+function sendText(request, response, status, text) {
+  response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' });
+  response.end(request.method === 'HEAD' ? undefined : text + '\n');
+}
+
+async function answer(request, response) {
+  const send = (status, text) => sendText(request, response, status, text);
   if (request.method !== 'GET' && request.method !== 'HEAD') return send(405, 'method not allowed');
   const url = new URL(request.url, 'http://localhost');
   let file = fileFor(url.pathname);
   if (!file) return send(404, 'not found');
-  let stat = await fs.stat(file).catch(() => null);
-  if (stat?.isDirectory()) {
-    file = path.join(file, 'index.html');
-    stat = await fs.stat(file).catch(() => null);
+  if ((await fs.stat(file).catch(() => null))?.isDirectory()) file = path.join(file, 'index.html');
+  let opened, encoding = null;
+  try {
+    opened = await openInside(file);
+    if (!opened) return send(404, 'not found');
+    const taken = accepted(request.headers['accept-encoding']);
+    for (const [name, suffix] of ENCODINGS) {
+      const copy = taken.has(name) && await openInside(file + suffix).catch(() => null);
+      if (!copy) continue;
+      await opened.handle.close();
+      opened = copy;
+      encoding = name;
+      break;
+    }
+  } catch (error) {
+    return error.code === 'ENOENT' ? send(404, 'not found') : send(500, 'cannot read the file');
   }
-  if (!stat?.isFile()) return send(404, 'not found');
-  response.writeHead(200, {
+  // Vary on every file: whether a compressed copy exists is the server's business.
+  const headers = {
     'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-    'Content-Length': stat.size,
+    'Content-Length': opened.size,
     'Cache-Control': 'no-cache',
+    'Vary': 'Accept-Encoding',
     'X-Content-Type-Options': 'nosniff',
+    ...(encoding && { 'Content-Encoding': encoding }),
+  };
+  if (request.method === 'HEAD') {
+    await opened.handle.close();
+    response.writeHead(200, headers);
+    return response.end();
+  }
+  response.writeHead(200, headers);
+  // The file is open: a read that fails now (an I/O error) can only cut the answer short.
+  const stream = opened.handle.createReadStream();
+  stream.on('error', () => response.destroy());
+  response.on('close', () => stream.destroy()); // a client gone before the end
+  stream.pipe(response);
+}
+
+const server = createServer((request, response) => {
+  answer(request, response).catch(() => {
+    if (!response.headersSent) sendText(request, response, 500, 'server error');
+    else response.destroy();
   });
-  if (request.method === 'HEAD') return response.end();
-  createReadStream(file).pipe(response);
 });
 
 server.listen(port, host, () => {
