@@ -117,9 +117,10 @@ PixelRows bottomFirstRows(const Texture& texture);
 
 // Picture files larger than this are not read (ours are a few hundred kilobytes).
 constexpr size_t kMaxPictureFileBytes = size_t(64) << 20;
-// Pixels the cache keeps at most: five times what the game holds at its peak (49 MB). A picture
-// that would pass it (after dropping unused textures) is refused with one log line.
-constexpr size_t kTextureBudgetBytes = size_t(256) << 20;
+// Pixels the cache keeps at most, a budget a phone can give: twice what the game holds at its
+// peak (46 MB, the decoration view with the zoom editor open). A picture that would pass it
+// (after dropping unused textures) is refused with one log line.
+constexpr size_t kTextureBudgetBytes = size_t(96) << 20;
 
 // One texture per full path. Relative names are found through the asset search path
 // (engine/files.h); absolute paths are used as they are.
