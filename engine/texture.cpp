@@ -125,9 +125,12 @@ SharedPixels& sharedPixels() {
 }
 
 #ifdef ENGINE_MAPPED_PIXELS
-// Blocks from this size on (four pages) are mapped from the system, so that their untouched
-// pages take no memory and a freed block goes back to the system at once.
+// Pictures from this size on (four pages) that are clear on at least one page in kSparseShare
+// are copied into a block mapped from the system, leaving out their clear pages: those take no
+// memory, and the whole block goes back to the system when freed. Denser ones (an opaque
+// background) stay where they were decoded: copying them would cost time and save nothing.
 constexpr size_t kMappedBlockBytes = size_t(16) << 10;
+constexpr size_t kSparseShare = 8;
 
 size_t pageBytes() {
     static const size_t page = [] {
@@ -140,12 +143,17 @@ size_t pageBytes() {
 
 // Frees a block and, for one decoded from a file, makes it no longer found by its bytes.
 struct FreeBlock {
-    size_t size;
-    bool mapped;
-    bool keyed;
-    ContentKey key;
+    size_t size = 0;
+    bool mapped = false;
+    std::vector<uint8_t>* held = nullptr; // the block is this vector's bytes
+    bool keyed = false;
+    ContentKey key{};
     void operator()(uint8_t* p) const {
         if (keyed) sharedPixels().forget(key, p);
+        if (held) {
+            delete held;
+            return;
+        }
 #ifdef ENGINE_MAPPED_PIXELS
         if (mapped) {
             munmap(p, size);
@@ -156,24 +164,19 @@ struct FreeBlock {
     }
 };
 
+FreeBlock freeing(size_t size, const ContentKey* key) {
+    FreeBlock f;
+    f.size = size;
+    f.keyed = key != nullptr;
+    if (key) f.key = *key;
+    return f;
+}
+
 // A new block of `size` zero bytes (std::bad_alloc when there is no memory, as a vector would).
-std::shared_ptr<uint8_t> newBlock(size_t size, const ContentKey* key = nullptr) {
-    FreeBlock free{size, false, key != nullptr, key ? *key : ContentKey{}};
-    uint8_t* p = nullptr;
-#ifdef ENGINE_MAPPED_PIXELS
-    if (size >= kMappedBlockBytes) {
-        void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m != MAP_FAILED) {
-            // A huge page would be filled whole at the first write anywhere in it.
-            madvise(m, size, MADV_NOHUGEPAGE);
-            p = static_cast<uint8_t*>(m);
-            free.mapped = true;
-        }
-    }
-#endif
-    if (!p) p = static_cast<uint8_t*>(std::calloc(size, 1));
+std::shared_ptr<uint8_t> newBlock(size_t size) {
+    auto* p = static_cast<uint8_t*>(std::calloc(size, 1));
     if (!p) throw std::bad_alloc();
-    return std::shared_ptr<uint8_t>(p, free);
+    return std::shared_ptr<uint8_t>(p, freeing(size, nullptr));
 }
 
 bool allZero(const uint8_t* p, size_t n) {
@@ -188,27 +191,45 @@ bool allZero(const uint8_t* p, size_t n) {
     return true;
 }
 
-// A new block holding `size` bytes of `from`. Pages that are all zero (clear texels) are not
-// written, so in a mapped block they take no memory.
-std::shared_ptr<uint8_t> blockWith(const uint8_t* from, size_t size,
-                                   const ContentKey* key = nullptr) {
-    std::shared_ptr<uint8_t> block = newBlock(size, key);
 #ifdef ENGINE_MAPPED_PIXELS
+// `size` bytes of `from` in a new mapped block, its all-zero pages left untouched; nullptr when
+// the system gives no mapping.
+std::shared_ptr<uint8_t> sparseCopy(const uint8_t* from, size_t size, const ContentKey* key) {
+    void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    // A huge page would be filled whole at the first write anywhere in it.
+    madvise(m, size, MADV_NOHUGEPAGE);
+    auto* block = static_cast<uint8_t*>(m);
     const size_t page = pageBytes();
-#else
-    const size_t page = size_t(4096);
-#endif
     for (size_t at = 0; at < size; at += page) {
         const size_t n = std::min(page, size - at);
-        if (!allZero(from + at, n)) std::memcpy(block.get() + at, from + at, n);
+        if (!allZero(from + at, n)) std::memcpy(block + at, from + at, n);
     }
-    return block;
+    FreeBlock f = freeing(size, key);
+    f.mapped = true;
+    return std::shared_ptr<uint8_t>(block, f);
 }
 
-// A vector's bytes as a block without copying them.
-std::shared_ptr<uint8_t> adopt(std::vector<uint8_t> rgba) {
+bool sparse(const std::vector<uint8_t>& rgba) {
+    if (rgba.size() < kMappedBlockBytes) return false;
+    const size_t page = pageBytes(), pages = rgba.size() / page;
+    size_t clear = 0;
+    for (size_t i = 0; i < pages && clear * kSparseShare < pages; ++i)
+        clear += allZero(rgba.data() + i * page, page);
+    return clear * kSparseShare >= pages;
+}
+#endif
+
+// The block for pixels made elsewhere: the vector itself, or a sparse copy of it.
+std::shared_ptr<uint8_t> blockOf(std::vector<uint8_t>&& rgba, const ContentKey* key = nullptr) {
+#ifdef ENGINE_MAPPED_PIXELS
+    if (sparse(rgba))
+        if (auto block = sparseCopy(rgba.data(), rgba.size(), key)) return block;
+#endif
     auto* held = new std::vector<uint8_t>(std::move(rgba));
-    return std::shared_ptr<uint8_t>(held->data(), [held](uint8_t*) { delete held; });
+    FreeBlock f = freeing(held->size(), key);
+    f.held = held;
+    return std::shared_ptr<uint8_t>(held->data(), f);
 }
 
 } // namespace
@@ -232,13 +253,7 @@ Texture* Texture::createWithPixels(int width, int height, std::vector<uint8_t> r
         t->width_ = width;
         t->height_ = height;
         t->byteSize_ = rgba.size();
-#ifdef ENGINE_MAPPED_PIXELS
-        if (rgba.size() >= kMappedBlockBytes) {
-            t->pixels_ = blockWith(rgba.data(), rgba.size());
-            return t;
-        }
-#endif
-        t->pixels_ = adopt(std::move(rgba));
+        t->pixels_ = blockOf(std::move(rgba));
     }
     return t;
 }
@@ -253,7 +268,7 @@ Texture* Texture::createFromEncoded(const uint8_t* data, size_t size, const std:
             logImageError("cannot load picture " + name + ": " + error);
             return emptyTexture(name);
         }
-        same = {blockWith(image.rgba.data(), image.rgba.size(), &key), image.width, image.height};
+        same = {blockOf(std::move(image.rgba), &key), image.width, image.height};
         sharedPixels().add(key, same.pixels, same.width, same.height);
     }
     Texture* t = autoreleased(new (std::nothrow) Texture());
@@ -269,7 +284,7 @@ Texture* Texture::createFromEncoded(const uint8_t* data, size_t size, const std:
 
 void Texture::ownPixels() {
     shareable_ = false;
-    if (pixels_) pixels_ = blockWith(pixels_.get(), byteSize_);
+    if (pixels_) pixels_ = blockOf(std::vector<uint8_t>(pixels_.get(), pixels_.get() + byteSize_));
 }
 
 Texture* Texture::createFromFile(const std::string& fullPath) {
