@@ -112,9 +112,10 @@ EM_JS(void, ns_canvas_present, (const uint8_t* pixels, int width, int height, in
     if (Module['onFramePresented']) Module['onFramePresented']();
 });
 
-// Time the page spent in one animation frame's work, for its own counter.
+// Time the page spent in one animation frame's work, for its own counter, and the size of the
+// wasm heap then (it only grows: the largest the game has needed).
 EM_JS(void, ns_canvas_frame_work, (double ms), {
-    if (Module['onFrameWork']) Module['onFrameWork'](ms);
+    if (Module['onFrameWork']) Module['onFrameWork'](ms, HEAPU8.buffer.byteLength);
 });
 // The game ended itself: the page may offer to start again.
 EM_JS(void, ns_canvas_ended, (), {

@@ -117,8 +117,12 @@ async function waitGameTime(seconds) {
 }
 async function figures(label) {
   await sleep(FIGURE_SECONDS);
-  const f = await page.evaluate(() => ({ fps: nailspa.fps, work: nailspa.frameWorkMs }));
-  console.log(`# ${label}: ${f.fps.toFixed(0)} fps, ${f.work.toFixed(1)} ms of work a frame`);
+  const f = await page.evaluate(() => ({
+    fps: nailspa.fps, work: nailspa.frameWorkMs, heap: nailspa.heapBytes,
+  }));
+  console.log(`# ${label}: ${f.fps.toFixed(0)} fps, ${f.work.toFixed(1)} ms of work a frame, ` +
+              `wasm heap ${(f.heap / 1048576).toFixed(0)} MB`);
+  assert.ok(f.heap > 0, 'the page counts the wasm heap');
   return f;
 }
 

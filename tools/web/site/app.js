@@ -53,6 +53,7 @@ function pixelSize(box) {
 const stats = window.nailspa = {
   loadStart: performance.now(), firstFrameMs: null, frames: 0, fps: 0, frameWorkMs: 0,
   presents: [], works: [], ended: false, error: null,
+  heapBytes: 0, // the wasm heap's size in bytes: it never shrinks, so the most the game needed
 };
 
 function setProgress(done, total, text) {
@@ -175,7 +176,8 @@ function countFrame() {
   stats.fps = stats.presents.length * 1000 / FPS_WINDOW_MS;
 }
 
-function countWork(ms) {
+function countWork(ms, heapBytes) {
+  if (heapBytes) stats.heapBytes = heapBytes;
   stats.works.push(ms);
   if (stats.works.length > 60) stats.works.shift();
   stats.frameWorkMs = stats.works.reduce((s, w) => s + w, 0) / stats.works.length;
