@@ -388,6 +388,40 @@ TEST_F(Pictures, SameBytesSharePixelsUntilOneIsWritten) {
     EXPECT_TRUE(logs_.empty());
 }
 
+// Pictures with clear pages are stored leaving those out: every texel still reads as decoded,
+// up to the last partial page, and so does a texture's own copy after a write.
+TEST_F(Pictures, MostlyClearPicturesKeepEveryTexel) {
+    struct Case {
+        const char* name;
+        int w, h;
+        int busyFrom, busyTo; // rows with texels; the others are clear
+    };
+    const Case cases[] = {
+        {"clear.png", 80, 70, 0, 0},
+        {"busy_end.png", 80, 70, 60, 70},
+        {"busy_middle.png", 83, 97, 40, 43},
+        {"opaque.png", 80, 70, 0, 70},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> rgba(size_t(c.w) * c.h * 4, 0);
+        for (int y = c.busyFrom; y < c.busyTo; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                uint8_t* p = &rgba[(size_t(y) * c.w + x) * 4];
+                p[0] = uint8_t(x * 7 + y), p[1] = uint8_t(y * 3), p[2] = uint8_t(x ^ y);
+                p[3] = x % 3 ? 255 : 160;
+            }
+        const std::vector<uint8_t> png = pngOf(PNG_FORMAT_RGBA, c.w, c.h, rgba);
+        Image want;
+        std::string error;
+        ASSERT_TRUE(decodeImage(png.data(), png.size(), want, error)) << c.name;
+        Ptr<Texture> t = Texture::createFromFile(write(c.name, png));
+        ASSERT_EQ(t->byteSize(), want.rgba.size()) << c.name;
+        EXPECT_TRUE(std::equal(want.rgba.begin(), want.rgba.end(), t->data())) << c.name;
+        t->mutableData();
+        EXPECT_TRUE(std::equal(want.rgba.begin(), want.rgba.end(), t->data())) << c.name;
+    }
+}
+
 // A replaced scene takes the pictures only it showed out of the cache once it is released: at
 // once without a fade, at the fade's end with one. What the new scene shows stays cached.
 TEST_F(Pictures, ReplacedSceneLeavesNoPictureNothingHolds) {
