@@ -20,8 +20,8 @@
 // Memory: textures decoded from the same encoded bytes (a design saved under ten nails' names,
 // a picture asked for again after the cache let go of it while a sprite still shows it) share
 // one block of pixels; the first write through a mutable accessor gives a texture its own copy.
-// Large blocks are mapped page by page where the system allows it: pages that are all clear in
-// a decoded picture, or not yet drawn in a new one, take no memory until written.
+// Where the system maps memory page by page (Linux, Android), a picture with clear pages is
+// kept in such a block without them: they read as clear and take no memory until written.
 #pragma once
 
 #include "engine/files.h"
