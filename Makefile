@@ -49,6 +49,7 @@ bench:
 	$(release_build)
 	cmake --build $(BUILD) --target bench_frames
 	$(BUILD)/nailspa_bench
+	cmake --build $(BUILD) --target bench_memory
 
 # The browser build: the C libraries for WebAssembly (built once from the Debian sources, then
 # cached), the game with emscripten into $(WEB_BUILD), the page and its files into

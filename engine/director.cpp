@@ -2,11 +2,14 @@
 
 #include "engine/check.h"
 #include "engine/input.h"
+#include "engine/label.h"
 #include "engine/log.h"
 #include "engine/observer.h"
 #include "engine/scheduler.h"
+#include "engine/texture.h"
 
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -156,6 +159,7 @@ void Director::reset() {
     interval_ = kFrameSeconds;
     frames_ = 0;
     ended_ = false;
+    sceneLeft_ = false;
     projection_ = Projection::TwoD;
     displayStats_ = false;
     resetMisuseChecks();
@@ -184,6 +188,7 @@ void Director::deliverInput() {
 void Director::finishFade() {
     fadeDuration_ = fadeElapsed_ = 0;
     dropScene(outgoing_);
+    sceneLeft_ = true;
     EventDispatcher& d = EventDispatcher::instance();
     d.setBlocked(false);
     d.setEnabled(true);
@@ -199,6 +204,7 @@ void Director::applyPending() {
     EventDispatcher::instance().clearTouches();
     if (fade <= 0) {
         dropScene(running_);
+        sceneLeft_ = true;
         running_ = next;
         next->onEnter();
         return;
@@ -236,6 +242,14 @@ void Director::step(float dt) {
     if (ended_) purge();
     if (drawHook_ && !ended_) drawHook_();
     AutoreleasePool::current().drain();
+    if (std::exchange(sceneLeft_, false)) dropUnusedTextures();
+}
+
+void Director::dropUnusedTextures() {
+    // Once the pool has let go of what the left scene made this frame, whatever it alone showed
+    // is held by the caches alone; a later screen asking for it reads the file again.
+    TextureCache::instance().removeUnusedTextures();
+    removeUnusedTextTextures();
 }
 
 } // namespace engine

@@ -7,7 +7,8 @@
 //   4. scene switch: a pending replace is applied (the new scene enters here, so its timers
 //      count from the next frame); a running fade advances and, when over, ends,
 //   5. the draw hook (the runner composes the frame; the director never draws),
-//   6. the autorelease pool drains.
+//   6. the autorelease pool drains; when a replaced scene was released in this frame, the
+//      textures nothing holds any more leave the texture and text caches.
 //
 // Scene changes: runScene() enters the first scene at once. replaceScene() is applied at step 4
 // of the current frame (or of the next one when called outside a frame). Without a fade the old
@@ -136,6 +137,7 @@ private:
     void applyPending();
     void finishFade();
     void dropScene(Ptr<Scene>& scene);
+    void dropUnusedTextures();
     void purge();
 
     Ptr<Scene> running_, outgoing_, pending_;
@@ -149,6 +151,7 @@ private:
     double interval_ = kFrameSeconds;
     uint64_t frames_ = 0;
     bool paused_ = false, ended_ = false, inStep_ = false;
+    bool sceneLeft_ = false; // a replaced scene was released this frame
     Projection projection_ = Projection::TwoD;
     bool displayStats_ = false;
 };

@@ -16,6 +16,12 @@
 //
 // Ownership: create*() and the load functions return autoreleased textures (see ref.h). The
 // cache holds one reference per cached path; sprites and draw commands hold their own.
+//
+// Memory: textures decoded from the same encoded bytes (a design saved under ten nails' names,
+// a picture asked for again after the cache let go of it while a sprite still shows it) share
+// one block of pixels; the first write through a mutable accessor gives a texture its own copy.
+// Where the system maps memory page by page (Linux, Android), a picture with clear pages is
+// kept in such a block without them: they read as clear and take no memory until written.
 #pragma once
 
 #include "engine/files.h"
@@ -25,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,22 +57,28 @@ public:
     Size size() const { return {float(width_), float(height_)}; }
     bool empty() const { return width_ == 0 || height_ == 0; }
 
-    // Premultiplied RGBA bytes. The mutable accessors mark the opacity flag stale and start a
-    // new generation. Both bring pixels held by a pixel source (below) into memory first.
+    // Premultiplied RGBA bytes. The mutable accessors mark the opacity flag stale, start a new
+    // generation and give the texture pixels of its own first when they are shared. Both bring
+    // pixels held by a pixel source (below) into memory first.
     const uint8_t* data() const {
         if (source_) fetchFromSource();
-        return rgba_.data();
+        return pixels_.get();
     }
     uint8_t* mutableData() {
         if (source_) fetchFromSource();
         opaque_ = Opaque::Unknown;
         spansKnown_ = false;
         ++generation_;
-        return rgba_.data();
+        if (shareable_) ownPixels();
+        return pixels_.get();
     }
     const uint32_t* pixels() const { return reinterpret_cast<const uint32_t*>(data()); }
     uint32_t* mutablePixels() { return reinterpret_cast<uint32_t*>(mutableData()); }
-    size_t byteSize() const { return rgba_.size(); }
+    size_t byteSize() const { return byteSize_; }
+    // True when both show the same block of pixels (decoded from the same bytes).
+    bool sharesPixelsWith(const Texture& other) const {
+        return pixels_ && pixels_ == other.pixels_;
+    }
 
     // True when every alpha is 255 (lets the compositor copy instead of blend). Computed on
     // demand after a change; render targets are never treated as opaque.
@@ -124,11 +137,14 @@ public:
 private:
     Texture();
     void fetchFromSource() const;
+    void ownPixels();
     enum class Opaque : uint8_t { Unknown, Yes, No };
     uint64_t id_ = 0, generation_ = 0;
     PixelSource* source_ = nullptr;
     int width_ = 0, height_ = 0;
-    std::vector<uint8_t> rgba_;
+    std::shared_ptr<uint8_t> pixels_; // byteSize_ bytes; null when empty
+    size_t byteSize_ = 0;
+    bool shareable_ = false; // pixels_ may be shown by other textures decoded from the same bytes
     mutable Opaque opaque_ = Opaque::Unknown;
     mutable bool spansKnown_ = false;
     mutable std::vector<RowSpan> spans_;
@@ -142,9 +158,10 @@ PixelRows bottomFirstRows(const Texture& texture);
 
 // Picture files larger than this are not read (ours are a few hundred kilobytes).
 constexpr size_t kMaxPictureFileBytes = size_t(64) << 20;
-// Pixels the cache keeps at most: five times what the game holds at its peak (49 MB). A picture
-// that would pass it (after dropping unused textures) is refused with one log line.
-constexpr size_t kTextureBudgetBytes = size_t(256) << 20;
+// Pixels the cache keeps at most, a budget a phone can give: twice what the game holds at its
+// peak (46 MB, the decoration view with the zoom editor open). A picture that would pass it
+// (after dropping unused textures) is refused with one log line.
+constexpr size_t kTextureBudgetBytes = size_t(96) << 20;
 
 // One texture per full path. Relative names are found through the asset search path
 // (engine/files.h); absolute paths are used as they are.
@@ -162,11 +179,12 @@ public:
     Texture* find(const std::string& name) const;
     // Drops the cache's hold on every texture (textures still used elsewhere live on).
     void removeAllTextures();
-    // Drops the textures nothing but the cache holds.
+    // Drops the textures nothing but the cache holds (the director does it once a replaced
+    // scene is gone, so a screen's pictures do not outlive it).
     void removeUnusedTextures();
     size_t size() const { return textures_.size(); }
-    // Pixel bytes of the cached textures, and the most it keeps (kTextureBudgetBytes unless
-    // set; tests set small ones).
+    // Pixel bytes of the cached textures, a block shared by several counted once, and the most
+    // it keeps (kTextureBudgetBytes unless set; tests set small ones).
     size_t bytes() const { return bytes_; }
     void setBudgetBytes(size_t budget) { budget_ = budget; }
     // removeAllTextures(), no failed file remembered, the default budget (engine::resetAll).
@@ -175,7 +193,14 @@ public:
     ~TextureCache();
 
 private:
-    std::unordered_map<std::string, Texture*> textures_; // retained, keyed by full path
+    struct Entry {
+        Texture* texture;     // retained
+        const uint8_t* block; // its pixels when cached, as counted in bytes_
+    };
+    void count(const Entry& e, int users);
+    void drop(std::unordered_map<std::string, Entry>::iterator it);
+    std::unordered_map<std::string, Entry> textures_;    // keyed by full path
+    std::unordered_map<const uint8_t*, int> blockUsers_; // cached textures per pixel block
     std::unordered_map<std::string, FileStamp> failed_;  // files that did not load, as they were
     size_t bytes_ = 0;
     size_t budget_ = kTextureBudgetBytes;

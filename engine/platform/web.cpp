@@ -198,10 +198,11 @@ EM_JS(void, ns_canvas_present, (const uint8_t* pixels, int width, int height, in
     if (Module['onFramePresented']) Module['onFramePresented'](frame, 'software');
 });
 
-// Time the page spent in one animation frame's work, the game frames it played and the number
-// of the last one, for the page's own counters.
+// Time the page spent in one animation frame's work, the game frames it played, the number of
+// the last one, and the size of the wasm heap then (it only grows: the most the game needed),
+// for the page's own counters.
 EM_JS(void, ns_canvas_frame_work, (double ms, int played, double frame), {
-    if (Module['onFrameWork']) Module['onFrameWork'](ms, played, frame);
+    if (Module['onFrameWork']) Module['onFrameWork'](ms, played, frame, HEAPU8.buffer.byteLength);
 });
 // The game ended itself: the page may offer to start again.
 EM_JS(void, ns_canvas_ended, (), {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include <zlib.h>
+
 namespace runner {
 namespace {
 
@@ -24,7 +26,7 @@ constexpr const char* kSheetFont = "COOPBL.ttf";
 constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // Box-filtered reduction by an integer factor (premultiplied colour averages correctly).
-engine::Image shrink(const engine::Image& src, int factor) {
+engine::Image shrink(const engine::PixelRows& src, int factor) {
     engine::Image out;
     out.width = std::max(1, src.width / factor);
     out.height = std::max(1, src.height / factor);
@@ -36,7 +38,7 @@ engine::Image shrink(const engine::Image& src, int factor) {
                 for (int dx = 0; dx < factor; ++dx) {
                     int sx = x * factor + dx, sy = y * factor + dy;
                     if (sx >= src.width || sy >= src.height) continue;
-                    const uint8_t* p = &src.rgba[(size_t(sy) * src.width + sx) * 4];
+                    const uint8_t* p = src.top + src.stride * sy + ptrdiff_t(sx) * 4;
                     for (int c = 0; c < 4; ++c) sum[c] += p[c];
                     ++n;
                 }
@@ -62,6 +64,24 @@ void blit(engine::Image& dst, const engine::Image& src, int x0, int y0, int maxW
             for (int c = 0; c < 4; ++c) d[c] = uint8_t(s[c] + (d[c] * inv + 127) / 255);
         }
     }
+}
+
+// Deflated bytes of `image`, or false when zlib refuses them (no memory).
+bool pack(const engine::Image& image, std::vector<uint8_t>& packed) {
+    uLongf size = compressBound(uLong(image.rgba.size()));
+    packed.resize(size);
+    if (compress2(packed.data(), &size, image.rgba.data(), uLong(image.rgba.size()),
+                  Z_BEST_SPEED) != Z_OK)
+        return false;
+    packed.resize(size);
+    packed.shrink_to_fit();
+    return true;
+}
+
+bool unpack(const std::vector<uint8_t>& packed, engine::Image& image) {
+    uLongf size = uLongf(image.rgba.size());
+    return uncompress(image.rgba.data(), &size, packed.data(), uLong(packed.size())) == Z_OK &&
+           size == image.rgba.size();
 }
 
 std::string sheetFont() {
@@ -99,16 +119,19 @@ bool Shots::shot(const std::string& path, bool windowSize, std::string& error) {
     // Thumbnails of window-size shots are as large as those of design-size ones.
     const float design = engine::Director::instance().viewDesignSize().width;
     const int divisor = kThumbDivisor * std::max(1, int(std::lround(frame->width() / design)));
-    thumbs_.push_back({std::filesystem::path(path).filename().string(),
-                       shrink(engine::imageFromRows(engine::bottomFirstRows(*frame)), divisor)});
+    engine::Image image = shrink(engine::bottomFirstRows(*frame), divisor);
+    Thumb thumb{std::filesystem::path(path).filename().string(), image.width, image.height, {}};
+    thumb.deflated = pack(image, thumb.packed);
+    if (!thumb.deflated) thumb.packed = std::move(image.rgba);
+    thumbs_.push_back(std::move(thumb));
     return true;
 }
 
 bool Shots::sheet(const std::string& path, std::string& error) const {
     int cellW = 1, cellH = 1;
     for (const Thumb& t : thumbs_) {
-        cellW = std::max(cellW, t.image.width);
-        cellH = std::max(cellH, t.image.height);
+        cellW = std::max(cellW, t.width);
+        cellH = std::max(cellH, t.height);
     }
     int n = int(thumbs_.size());
     int cols = std::clamp(n, 1, kColumns), rows = std::max(1, (n + kColumns - 1) / kColumns);
@@ -126,7 +149,19 @@ bool Shots::sheet(const std::string& path, std::string& error) const {
         const Thumb& t = thumbs_[size_t(i)];
         int x = kGap + (i % kColumns) * (cellW + kGap);
         int y = kGap + (i / kColumns) * (cellH + kCaption + kGap);
-        blit(sheet, t.image, x, y, cellW);
+        engine::Image image;
+        image.width = t.width, image.height = t.height;
+        if (t.deflated) {
+            image.rgba.resize(size_t(t.width) * t.height * 4);
+            if (!unpack(t.packed, image)) {
+                error = "cannot make the contact sheet " + path + ": the thumbnail of " + t.name +
+                        " does not inflate";
+                return false;
+            }
+        } else {
+            image.rgba = t.packed;
+        }
+        blit(sheet, image, x, y, cellW);
         engine::Image caption;
         std::string ignored;
         engine::TextLayout layout;

@@ -28,9 +28,13 @@ public:
     size_t count() const { return thumbs_.size(); }
 
 private:
+    // Kept deflated: a long script's thumbnails would otherwise hold megabytes of pixels until
+    // the sheet.
     struct Thumb {
         std::string name;
-        engine::Image image; // premultiplied, top row first
+        int width = 0, height = 0;
+        std::vector<uint8_t> packed; // premultiplied RGBA, top row first, deflated
+        bool deflated = true;        // false: kept as it is (deflate refused it)
     };
     std::vector<Thumb> thumbs_;
     // One frame buffer for every shot: shots within one frame must not each keep a frame

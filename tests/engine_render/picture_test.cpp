@@ -1,6 +1,7 @@
 // Picture files: decoding every kind, saving and reloading, the texture cache, bad input.
 #include "tests/support/engine_support.h"
 
+#include "engine/director.h"
 #include "engine/files.h"
 #include "engine/image.h"
 #include "engine/log.h"
@@ -387,8 +388,9 @@ TEST_F(Pictures, TextureBudgetDropsUnusedThenRefuses) {
     TextureCache& cache = TextureCache::instance();
     const size_t one = 8 * 8 * 4;
     cache.setBudgetBytes(2 * one);
+    uint8_t grey = 7; // three different pictures: the same one would share its pixels
     for (const char* name : {"p1.png", "p2.png", "p3.png"})
-        write(name, pngOf(PNG_FORMAT_RGB, 8, 8, std::vector<uint8_t>(8 * 8 * 3, 7)));
+        write(name, pngOf(PNG_FORMAT_RGB, 8, 8, std::vector<uint8_t>(8 * 8 * 3, grey++)));
     Ptr<Texture> p1 = cache.addImage("p1.png"), p2 = cache.addImage("p2.png");
     EXPECT_EQ(cache.bytes(), 2 * one);
     Texture* refused = cache.addImage("p3.png");
@@ -402,6 +404,107 @@ TEST_F(Pictures, TextureBudgetDropsUnusedThenRefuses) {
     EXPECT_FALSE(cache.addImage("p3.png")->empty());
     EXPECT_EQ(cache.find("p1.png"), nullptr);
     EXPECT_EQ(cache.bytes(), 2 * one);
+}
+
+// Pictures decoded from the same bytes share their pixels (and count once against the budget)
+// until one of them is written to; a file that changed is decoded anew.
+TEST_F(Pictures, SameBytesSharePixelsUntilOneIsWritten) {
+    const std::vector<uint8_t> design = pngOf(PNG_FORMAT_RGBA, 4, 4, std::vector<uint8_t>(64, 90));
+    write("nail_0.png", design);
+    write("nail_1.png", design);
+    TextureCache& cache = TextureCache::instance();
+    Ptr<Texture> n0 = cache.addImage("nail_0.png"), n1 = cache.addImage("nail_1.png");
+    EXPECT_NE(n0.get(), n1.get());
+    EXPECT_TRUE(n0->sharesPixelsWith(*n1));
+    EXPECT_EQ(cache.bytes(), n0->byteSize());
+
+    // Let go by the cache while a sprite still shows it: asked again, no second copy.
+    cache.removeAllTextures();
+    Ptr<Texture> again = cache.addImage("nail_0.png");
+    EXPECT_NE(again.get(), n0.get());
+    EXPECT_TRUE(again->sharesPixelsWith(*n0));
+
+    n1->mutableData()[0] = 1; // its own copy now; the others are untouched
+    EXPECT_FALSE(n1->sharesPixelsWith(*n0));
+    EXPECT_EQ(texel(n0.get(), 0, 0)[0], texel(again.get(), 0, 0)[0]);
+    EXPECT_EQ(texel(n1.get(), 0, 1), texel(n0.get(), 0, 1));
+
+    write("nail_0.png", pngOf(PNG_FORMAT_RGBA, 4, 4, std::vector<uint8_t>(64, 200)));
+    cache.removeAllTextures();
+    Ptr<Texture> changed = cache.addImage("nail_0.png");
+    EXPECT_FALSE(changed->sharesPixelsWith(*n0));
+    EXPECT_EQ(texel(changed.get(), 0, 0)[3], 200);
+    EXPECT_TRUE(logs_.empty());
+}
+
+// Pictures with clear pages are stored leaving those out: every texel still reads as decoded,
+// up to the last partial page, and so does a texture's own copy after a write.
+TEST_F(Pictures, MostlyClearPicturesKeepEveryTexel) {
+    struct Case {
+        const char* name;
+        int w, h;
+        int busyFrom, busyTo; // rows with texels; the others are clear
+    };
+    const Case cases[] = {
+        {"clear.png", 80, 70, 0, 0},
+        {"busy_end.png", 80, 70, 60, 70},
+        {"busy_middle.png", 83, 97, 40, 43},
+        {"opaque.png", 80, 70, 0, 70},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> rgba(size_t(c.w) * c.h * 4, 0);
+        for (int y = c.busyFrom; y < c.busyTo; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                uint8_t* p = &rgba[(size_t(y) * c.w + x) * 4];
+                p[0] = uint8_t(x * 7 + y), p[1] = uint8_t(y * 3), p[2] = uint8_t(x ^ y);
+                p[3] = x % 3 ? 255 : 160;
+            }
+        const std::vector<uint8_t> png = pngOf(PNG_FORMAT_RGBA, c.w, c.h, rgba);
+        Image want;
+        std::string error;
+        ASSERT_TRUE(decodeImage(png.data(), png.size(), want, error)) << c.name;
+        Ptr<Texture> t = Texture::createFromFile(write(c.name, png));
+        ASSERT_EQ(t->byteSize(), want.rgba.size()) << c.name;
+        EXPECT_TRUE(std::equal(want.rgba.begin(), want.rgba.end(), t->data())) << c.name;
+        t->mutableData();
+        EXPECT_TRUE(std::equal(want.rgba.begin(), want.rgba.end(), t->data())) << c.name;
+    }
+}
+
+// A replaced scene takes the pictures only it showed out of the cache once it is released: at
+// once without a fade, at the fade's end with one. What the new scene shows stays cached.
+TEST_F(Pictures, ReplacedSceneLeavesNoPictureNothingHolds) {
+    for (const char* name : {"old.png", "both.png", "new.png"})
+        write(name, pngOf(PNG_FORMAT_RGB, 2, 2, std::vector<uint8_t>(12, uint8_t(name[0]))));
+    struct Case {
+        float fade;
+        int framesUntilGone; // after the frame that applies the replace
+    };
+    for (const Case c : {Case{0, 0}, Case{1.0f, 60}}) {
+        Director& d = Director::instance();
+        d.reset();
+        TextureCache& cache = TextureCache::instance();
+        cache.removeAllTextures();
+        auto sceneOf = [](std::initializer_list<const char*> pictures) {
+            Scene* scene = Scene::create();
+            for (const char* p : pictures) scene->addChild(Sprite::create(p));
+            return scene;
+        };
+        d.runScene(sceneOf({"old.png", "both.png"}));
+        d.step(float(kFrameSeconds));
+        d.replaceScene(sceneOf({"both.png", "new.png"}), c.fade);
+        d.step(float(kFrameSeconds));
+        for (int i = 0; i < c.framesUntilGone; ++i) {
+            EXPECT_NE(cache.find("old.png"), nullptr) << "fade " << c.fade << ", frame " << i;
+            d.step(float(kFrameSeconds));
+        }
+        EXPECT_FALSE(d.isFading());
+        EXPECT_EQ(cache.find("old.png"), nullptr) << "fade " << c.fade;
+        EXPECT_NE(cache.find("both.png"), nullptr) << "fade " << c.fade;
+        EXPECT_NE(cache.find("new.png"), nullptr) << "fade " << c.fade;
+        // Asked for again, it is read again and looks the same.
+        EXPECT_EQ(texel(cache.addImage("old.png"), 1, 1), (std::array<int, 4>{'o', 'o', 'o', 255}));
+    }
 }
 
 TEST_F(Pictures, SaveIntoUnwritableDirectoryFails) {

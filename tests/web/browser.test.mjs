@@ -133,9 +133,13 @@ async function waitGameTime(seconds, p = page) {
 }
 async function figures(label) {
   await sleep(FIGURE_SECONDS);
-  const f = await page.evaluate(() => ({ fps: nailspa.fps, work: nailspa.frameWorkMs,
-                                         renderer: nailspa.renderer }));
-  console.log(`# ${label} (${f.renderer}): ${f.fps.toFixed(0)} fps, ${f.work.toFixed(1)} ms of work a frame`);
+  const f = await page.evaluate(() => ({
+    fps: nailspa.fps, work: nailspa.frameWorkMs, renderer: nailspa.renderer,
+    heap: nailspa.heapBytes,
+  }));
+  console.log(`# ${label} (${f.renderer}): ${f.fps.toFixed(0)} fps, ` +
+              `${f.work.toFixed(1)} ms of work a frame, wasm heap ${(f.heap / 1048576).toFixed(0)} MB`);
+  assert.ok(f.heap > 0, 'the page counts the wasm heap');
   return f;
 }
 
@@ -316,8 +320,8 @@ test('after a stall the next frame on the canvas is the newest the game played',
   await page.evaluate(() => {
     const work = Module.onFrameWork;
     window.animationFrames = [];
-    Module.onFrameWork = (ms, played, frame) => {
-      work(ms, played, frame);
+    Module.onFrameWork = (ms, played, frame, heap) => {
+      work(ms, played, frame, heap);
       animationFrames.push({ played, frame, shown: nailspa.presentedFrame });
     };
   });

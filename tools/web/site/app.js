@@ -64,6 +64,7 @@ const stats = window.nailspa = {
   loadStart: performance.now(), firstFrameMs: null, frames: 0, fps: 0, frameWorkMs: 0,
   presentedFrame: 0, gameFrame: 0, renderer: null,
   presents: [], works: [], offers: [], ended: false, error: null,
+  heapBytes: 0, // the wasm heap's size in bytes: it never shrinks, so the most the game needed
 };
 
 function setProgress(done, total, text) {
@@ -244,9 +245,11 @@ function countFrame(frame, renderer) {
   stats.fps = stats.presents.length * 1000 / FPS_WINDOW_MS;
 }
 
-// One animation frame's work: its milliseconds, the game frames it played, the last one's number.
-function countWork(ms, played, frame) {
+// One animation frame's work: its milliseconds, the game frames it played, the last one's
+// number and the wasm heap's size then.
+function countWork(ms, played, frame, heapBytes) {
   stats.gameFrame = frame;
+  if (heapBytes) stats.heapBytes = heapBytes;
   stats.works.push(ms);
   if (stats.works.length > 60) stats.works.shift();
   stats.frameWorkMs = stats.works.reduce((s, w) => s + w, 0) / stats.works.length;
