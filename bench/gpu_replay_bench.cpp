@@ -7,6 +7,8 @@
 //   gpu frame NAME WxH: gpu X ms, software Y ms, mean diff D, max diff M
 // (medians; the GPU's time runs until glFinish returns, textures already uploaded; the
 // compositor runs on one thread; diffs per channel, 0..255, between the two pictures).
+// Target: every picture within the renderers' bounds, mean diff at most 0.5 and max diff at
+// most 8. The times have none: llvmpipe is no GPU, they only show a change from run to run.
 #include "engine/compositor.h"
 #include "engine/draw_capture.h"
 #include "engine/gpu_offscreen.h"

@@ -7,6 +7,8 @@
 // DIR (created when missing) is the command's working directory. The command's own output goes
 // to NAME.log in it, so that the line stays easy to find; a command that fails prints its status
 // and the log's name instead, and the exit status is 1.
+// Target (the bench_memory runs): a peak under 100 MB for the demo and for the 200 editor
+// sessions alike, the sessions no higher than the demo (memory that grows with sessions leaks).
 #include <sys/resource.h>
 #include <sys/wait.h>
 

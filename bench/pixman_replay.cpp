@@ -1,3 +1,8 @@
+// The peer's side of the comparisons in replay_bench.cpp and render_bench.cpp: a display list
+// drawn with pixman, on pixman's fastest path for the same picture (pixman_replay.h lists what
+// it is given). It measures nothing itself: the benchmarks time it beside our compositor. Its
+// target is a fair peer: the same picture as ours (within a few levels per channel, the diffs
+// the benchmarks print) on the path pixman runs fastest.
 #include "bench/pixman_replay.h"
 
 #ifdef NAILSPA_HAVE_PIXMAN

@@ -1,6 +1,8 @@
 // Renderer benchmarks: a synthetic busy frame against pixman (one thread each; our four-thread
 // figure is BM_FrameOurs/threads:4 alone), brush strokes into a render target,
-// PNG saving of a full-design-size target.
+// PNG saving of a full-design-size target. Targets, one core: the frame in at most 0.6 of
+// pixman's time; a 200-dab stroke within 1 ms (one move event's painting, inside its frame); a
+// save within 30 ms, the worst picture included (a photo's share of its 40 ms).
 #include "bench/pixman_replay.h"
 #include "engine/compositor.h"
 #include "engine/draw_list.h"

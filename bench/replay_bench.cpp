@@ -7,6 +7,7 @@
 //   sources: N mirrored copies (K KiB), O opaque; peak RSS P MiB
 // (times are medians; diffs are per channel, 0..255, between the two pictures; the sources are
 // those pixman_replay.h makes for its fast paths; the peak is the process's so far).
+// Targets: a ratio of at most 0.5 at the design size and 0.6 at twice it, on every frame.
 #include "bench/pixman_replay.h"
 #include "engine/compositor.h"
 #include "engine/draw_capture.h"

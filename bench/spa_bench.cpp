@@ -1,5 +1,7 @@
 // The spa's two heaviest moves: a mask-brush move of 100 units (100 stamps into the 768 x 1024
-// eraser texture, rendered at once) and a soap move that tests all 133 bubbles.
+// eraser texture, rendered at once) and a soap move that tests all 133 bubbles. A move is handled
+// within the frame it arrives in, beside that frame's drawing. Targets, one core: at most 1 ms
+// for the mask-brush move, at most 0.1 ms for the soap move.
 #include "engine/compositor.h"
 #include "engine/director.h"
 #include "engine/files.h"

@@ -1,8 +1,10 @@
 // The zoom editor's heavy steps, on one core: saving a nail (three renders, three encodes, one
-// or thirty files), a 200-unit brush move (200 dabs, one flush), opening a stored nail with
-// three stickers, and the undo history: a 200-dab stroke recorded as a step (target 1.2 ms),
-// undo and redo of a stroke over the whole nail (target 1 ms each), and the memory of fifty such
-// strokes (target under 16 MB), each with the process's peak memory beside it.
+// or thirty files; target 100 ms for one nail, 300 ms for all ten, wall time with the disk's
+// syncs: the pause as the editor closes), a 200-unit brush move (200 dabs, one flush; target
+// 1 ms, within the frame of the move), opening a stored nail with three stickers (target 50 ms,
+// three frames after the tap), and the undo history: a 200-dab stroke recorded as a step (target
+// 1.2 ms), undo and redo of a stroke over the whole nail (target 1 ms each), and the memory of
+// fifty such strokes (target under 16 MB), each with the process's peak memory beside it.
 #include "engine/compositor.h"
 #include "engine/director.h"
 #include "engine/files.h"
