@@ -507,7 +507,7 @@ TEST_F(StoreTest, AReopenedNailBringsBackOnlyThePaintItsLatestSaveWrote) {
              fs::remove(nailBackPartPath(n) + ".tmp");
              ASSERT_TRUE(fs::exists(nailBackPartPath(n))); // the earlier design's
          }},
-        {"a save into a writable directory that is a file, then a picture under the name", 3,
+        {"a save into a writable directory that is a file, then another layout's picture", 3,
          [&](int n, engine::Image&) {
              open(n);
              paint(700);
@@ -516,7 +516,7 @@ TEST_F(StoreTest, AReopenedNailBringsBackOnlyThePaintItsLatestSaveWrote) {
              closeByButton();
              fs::remove(writable);
              fs::create_directories(writable);
-             plantOlder(nailBackPartPath(n), d);
+             plantOlder(nailBackPartPath(n), {d.height, d.width});
          }},
         {"a saved design, the store emptied, the picture left behind", 4,
          [&](int n, engine::Image&) {
@@ -554,7 +554,9 @@ TEST_F(StoreTest, AReopenedNailBringsBackOnlyThePaintItsLatestSaveWrote) {
         if (HasFatalFailure()) return;
         const size_t records = mv->stikerRecords[size_t(c.nail)].size();
 
+        logLines.clear();
         open(c.nail);
+        EXPECT_EQ(linesContaining("nailBackPart"), 0); // nor a picture refused
         EXPECT_EQ(zv->paintTexture->image().rgba, painted.rgba);
         EXPECT_EQ(zv->nextStikerTag, ZoomView::kFirstStikerTag + int(records));
         EXPECT_FALSE(zv->history.canUndo());
