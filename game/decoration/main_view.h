@@ -149,8 +149,9 @@ public:
     engine::Vec2 layoutScale{1, 1};
     // Counts the hook's windows: only the latest one's stop ends the hook.
     int cutOutWindows = 0;
-    // What the editor's last save wrote, per nail and NailLayer (nail_store.h): setChangeOnNail
-    // shows only these, never an older file under the same name.
+    // What the editor's latest save of each nail wrote, per NailLayer (nail_store.h): the hand
+    // shows (setChangeOnNail) and the editor brings back (ZoomView::setNailView) only these,
+    // never an older file under the same name. Emptied with the store (removeOldNail).
     using NailLayersWritten = std::array<std::array<bool, kNailLayers>, kNails>;
     NailLayersWritten savedLayers{};
 

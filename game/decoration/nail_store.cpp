@@ -194,7 +194,8 @@ void ZoomView::SavePhoto(bool allNails) {
 
     MainView* view = parentAs<MainView>();
     if (!view) return;
-    view->savedLayers = writer.written();
+    // The other nails' entries still tell what their own latest saves wrote.
+    for (int n : nails) view->savedLayers[size_t(n)] = writer.written()[size_t(n)];
     if (allNails) {
         for (auto& records : view->stikerRecords) records.clear();
         // Every nail now shows this pattern, so every nail's editor must know it too.
@@ -237,7 +238,6 @@ void MainView::setChangeOnNail(bool allNails) {
             }
         }
     }
-    savedLayers = {}; // each save is shown once
     editedNail = kNoNail;
     scheduleOnce([this](float) { setIsZoomViewOpen(); }, kTouchesBackTimer, kTouchesBackSeconds);
 }
@@ -248,6 +248,7 @@ void MainView::removeOldNail() {
     int deleted = 0;
     for (int n = 0; n < kNails; ++n) {
         stikerRecords[size_t(n)].clear();
+        savedLayers[size_t(n)] = {}; // a file left behind is no design of this visit
         const std::string back = nailBackPartPath(n);
         if (!engine::fileExists(back)) continue;
         engine::removeFile(back);

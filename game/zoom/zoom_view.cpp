@@ -111,8 +111,11 @@ void ZoomView::setNailView(int index, int shape) {
     assert(index >= 0 && index < MainView::kNails && "setNailView: the nail index is 0..9");
     _isZoomViewOpen = true;
     nailIndex = index;
-    restorePaint();
     if (MainView* view = parentAs<MainView>()) {
+        // Only paint that the nail's latest save wrote: a file under its name that no save of
+        // this visit wrote, or that a failed save left from an earlier design, is not the nail's.
+        // The hand does not show it either.
+        if (view->savedLayers[size_t(nailIndex)][kNailBackPart]) restorePaint();
         restorePattern(view->patternIndex[size_t(nailIndex)]);
         // The records move into live stickers; SavePhoto writes them back.
         std::vector<SManage> records = std::move(view->stikerRecords[size_t(nailIndex)]);

@@ -341,6 +341,15 @@ void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// An opaque blue picture of `size` saved under `path`: an older file under a nail's name.
+void plantOlder(const std::string& path, engine::Size size) {
+    engine::Image older;
+    older.width = int(size.width), older.height = int(size.height);
+    older.rgba.resize(size_t(older.width) * size_t(older.height) * 4);
+    for (size_t i = 0; i < older.rgba.size(); i += 4) older.rgba[i + 2] = older.rgba[i + 3] = 255;
+    ASSERT_TRUE(engine::savePng(path, older, true));
+}
+
 TEST_F(StoreTest, ABadPaintPictureGivesOneLineAndAnEmptyCanvas) {
     // A valid design picture to spoil.
     open(5);
@@ -402,13 +411,7 @@ TEST_F(StoreTest, EachPictureIsSyncedBeforeItTakesItsNameAndTheFolderAfter) {
 // A save that fails loses the design with one line, and the hand shows only what this save
 // wrote: never an older picture that lies under the nail's names (here a wide-layout one).
 TEST_F(StoreTest, AFailedSaveLosesTheDesignWithOneLineAndShowsOnlyWhatItWrote) {
-    engine::Image older;
-    older.width = 1024, older.height = 768;
-    older.rgba.resize(size_t(older.width) * size_t(older.height) * 4);
-    for (size_t i = 0; i < older.rgba.size(); i += 4) older.rgba[i + 2] = older.rgba[i + 3] = 255;
-    auto plantOlder = [&](const std::string& path) {
-        ASSERT_TRUE(engine::savePng(path, older, true));
-    };
+    const engine::Size wide{1024, 768};
     struct Case {
         const char* what;
         int nail;
@@ -427,15 +430,15 @@ TEST_F(StoreTest, AFailedSaveLosesTheDesignWithOneLineAndShowsOnlyWhatItWrote) {
         {"older pattern and sticker layer, the back part's temporary blocked",
          7,
          [&](int n) {
-             plantOlder(nailPatternPath(n));
-             plantOlder(nailUpPartPath(n));
+             plantOlder(nailPatternPath(n), wide);
+             plantOlder(nailUpPartPath(n), wide);
              fs::create_directories(nailBackPartPath(n) + ".tmp");
          },
          {false, false, false}},
         {"an older sticker layer, the pattern's temporary blocked",
          8,
          [&](int n) {
-             plantOlder(nailUpPartPath(n));
+             plantOlder(nailUpPartPath(n), wide);
              fs::create_directories(nailPatternPath(n) + ".tmp");
          },
          {true, false, false}},
@@ -469,6 +472,99 @@ TEST_F(StoreTest, AFailedSaveLosesTheDesignWithOneLineAndShowsOnlyWhatItWrote) {
         closeByButton();
         EXPECT_EQ(linesContaining("nail design not saved"), 0);
         for (const Sprite* layer : layers) EXPECT_TRUE(layer->isVisible());
+    }
+}
+
+// The editor brings back only the paint that the nail's latest save wrote, as the hand shows
+// only that: a picture under the nail's name that no save of this visit wrote, or that a failed
+// save left from an earlier design, stays off the canvas. Pattern and stickers come from the
+// records in memory, and the history starts from the nail as it came back.
+TEST_F(StoreTest, AReopenedNailBringsBackOnlyThePaintItsLatestSaveWrote) {
+    const engine::Size d = windowDesignSize();
+    auto paint = [&](float y) {
+        pick(ZoomView::kBrush, 5);
+        drag({270, y}, {300, y - 10});
+    };
+    // Each row leaves its nail closed; `painted` is what the canvas must show when it reopens.
+    struct Case {
+        const char* what;
+        int nail;
+        std::function<void(int n, engine::Image& painted)> before;
+    };
+    const Case cases[] = {
+        {"no save, a picture under the nail's name", 1,
+         [&](int n, engine::Image&) { plantOlder(nailBackPartPath(n), d); }},
+        {"a saved design, then a save whose back part failed", 2,
+         [&](int n, engine::Image&) {
+             open(n);
+             paint(700);
+             closeByButton();
+             open(n);
+             paint(600);
+             pick(ZoomView::kStikers1, 1);
+             fs::create_directories(nailBackPartPath(n) + ".tmp");
+             closeByButton();
+             fs::remove(nailBackPartPath(n) + ".tmp");
+             ASSERT_TRUE(fs::exists(nailBackPartPath(n))); // the earlier design's
+         }},
+        {"a save into a writable directory that is a file, then another layout's picture", 3,
+         [&](int n, engine::Image&) {
+             open(n);
+             paint(700);
+             fs::remove_all(writable);
+             std::ofstream(writable.string()) << "not a directory";
+             closeByButton();
+             fs::remove(writable);
+             fs::create_directories(writable);
+             plantOlder(nailBackPartPath(n), {d.height, d.width});
+         }},
+        {"a saved design, the store emptied, the picture left behind", 4,
+         [&](int n, engine::Image&) {
+             open(n);
+             paint(700);
+             closeByButton();
+             mv->removeOldNail();
+             plantOlder(nailBackPartPath(n), d);
+         }},
+        {"a save whose pattern failed after its paint was written", 5,
+         [&](int n, engine::Image& painted) {
+             open(n);
+             paint(700);
+             painted = zv->paintTexture->image();
+             fs::create_directories(nailPatternPath(n) + ".tmp");
+             closeByButton();
+             fs::remove(nailPatternPath(n) + ".tmp");
+         }},
+        {"a saved design, then another nail saved", 6,
+         [&](int n, engine::Image& painted) {
+             open(n);
+             paint(700);
+             painted = zv->paintTexture->image();
+             closeByButton();
+             open(n + 1);
+             closeByButton();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Image painted; // an empty canvas unless the row painted one that was saved
+        painted.width = int(d.width), painted.height = int(d.height);
+        painted.rgba.assign(size_t(painted.width) * size_t(painted.height) * 4, 0);
+        c.before(c.nail, painted);
+        if (HasFatalFailure()) return;
+        const size_t records = mv->stikerRecords[size_t(c.nail)].size();
+
+        logLines.clear();
+        open(c.nail);
+        EXPECT_EQ(linesContaining("nailBackPart"), 0); // nor a picture refused
+        EXPECT_EQ(zv->paintTexture->image().rgba, painted.rgba);
+        EXPECT_EQ(zv->nextStikerTag, ZoomView::kFirstStikerTag + int(records));
+        EXPECT_FALSE(zv->history.canUndo());
+        // A stroke taken back leaves the canvas as it came back.
+        paint(650);
+        tap(on(zv->undoButton));
+        EXPECT_EQ(zv->paintTexture->image().rgba, painted.rgba);
+        closeByButton();
     }
 }
 
