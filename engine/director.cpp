@@ -67,7 +67,11 @@ std::string sceneName(const Scene& scene) {
 } // namespace
 
 void Director::runScene(Scene* scene) {
-    if (!scene || ended_) return;
+    if (ENGINE_MISUSE(!scene,
+                      "cannot run scene nullptr: runScene() needs a scene; check the result of "
+                      "the scene's factory before running it"))
+        return;
+    if (ended_) return;
     if (ENGINE_MISUSE(running_,
                       "cannot run scene %s: scene %s is already running; use replaceScene() "
                       "to change scenes",
@@ -79,7 +83,12 @@ void Director::runScene(Scene* scene) {
 }
 
 void Director::replaceScene(Scene* scene, float fadeSeconds) {
-    if (!scene || ended_) return;
+    if (ENGINE_MISUSE(!scene,
+                      "cannot replace scene %s with nullptr: replaceScene() needs a scene; check "
+                      "the result of the scene's factory before replacing",
+                      running_ ? sceneName(*running_).c_str() : "(none)"))
+        return;
+    if (ended_) return;
     if (!running_ && !outgoing_) {
         runScene(scene); // nothing to replace yet
         return;

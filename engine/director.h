@@ -71,9 +71,10 @@ public:
     static Director& instance();
 
     // --- scenes -------------------------------------------------------------------------------
-    // Runs the first scene. A second one is a misuse (engine/check.h): use replaceScene.
+    // Runs the first scene. A second one, or nullptr, is a misuse (engine/check.h): use
+    // replaceScene.
     void runScene(Scene* scene);
-    // fadeSeconds <= 0 (or not finite) replaces without a transition.
+    // fadeSeconds <= 0 (or not finite) replaces without a transition. nullptr is a misuse.
     void replaceScene(Scene* scene, float fadeSeconds = 0);
     // The scene that runs now; during a fade, the incoming one (it has entered already).
     Scene* runningScene() const { return running_.get(); }
@@ -86,6 +87,8 @@ public:
     void step(float dt);
     void setDrawHook(std::function<void()> hook) { drawHook_ = std::move(hook); }
     uint64_t frameCount() const { return frames_; }
+    // True while step() delivers input, runs the scheduler and switches scenes.
+    bool isStepping() const { return inStep_; }
     // Pausing stops actions, timers and updates (input and drawing go on).
     void pause();
     void resume();

@@ -25,6 +25,12 @@ namespace engine {
 
 // The order of engine_state.h's list.
 void resetAll() {
+    if (ENGINE_MISUSE(Director::instance().isStepping(),
+                      "cannot reset the engine during a frame step (frame %llu): the scenes and "
+                      "the scheduler are in use; call resetAll() between frames, after "
+                      "Director::step() returns",
+                      static_cast<unsigned long long>(Director::instance().frameCount())))
+        return;
     Director::instance().reset();
     resetApplication();
     Scheduler::instance().reset();

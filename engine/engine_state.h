@@ -41,8 +41,9 @@
 
 namespace engine {
 
-// Every piece above back to its start. Game thread only, outside a frame step; the application,
-// if any, must have been made with new (it is deleted).
+// Every piece above back to its start. Game thread only, outside a frame step (inside one it is a
+// misuse, engine/check.h, and does nothing); the application, if any, must have been made with new
+// (it is deleted).
 void resetAll();
 
 } // namespace engine

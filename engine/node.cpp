@@ -57,7 +57,7 @@ void Node::addChild(Node* child, int zOrder) {
 }
 
 void Node::addChild(Node* child, int zOrder, int tag) {
-    if (!child || child == this) {
+    if (!child) {
         log("engine", "addChild: null child ignored");
         return;
     }
@@ -66,6 +66,16 @@ void Node::addChild(Node* child, int zOrder, int tag) {
                       "removeFromParent() on it first",
                       typeName(*child).c_str(), typeName(*this).c_str(),
                       typeName(*child->parent_).c_str()))
+        return;
+    if (ENGINE_MISUSE(child == this,
+                      "cannot add %s as a child of itself: the tree would loop; add it to "
+                      "another node",
+                      typeName(*child).c_str()))
+        return;
+    if (ENGINE_MISUSE(isInSubtreeOf(child),
+                      "cannot add child %s to %s: the child is an ancestor of %s, and the tree "
+                      "would loop; add it to a node outside its own subtree",
+                      typeName(*child).c_str(), typeName(*this).c_str(), typeName(*this).c_str()))
         return;
     child->retain();
     child->parent_ = this;
@@ -130,6 +140,12 @@ void Node::sortChildrenIfNeeded() const {
         return a->orderOfArrival_ < b->orderOfArrival_;
     });
     childrenDirty_ = false;
+}
+
+bool Node::isInSubtreeOf(const Node* root) const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (n == root) return true;
+    return false;
 }
 
 Scene* Node::scene() const {
