@@ -13,8 +13,12 @@ Application::MainLoop g_loop;
 bool g_initDone = false;
 } // namespace
 
-bool firstApplicationInit() {
-    return !std::exchange(g_initDone, true);
+bool applicationInitRan() {
+    return g_initDone;
+}
+
+void markApplicationInitRan() {
+    g_initDone = true;
 }
 
 void resetApplication() {

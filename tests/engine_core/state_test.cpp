@@ -74,11 +74,12 @@ const Piece kPieces[] = {
     {"application",
      [] {
          return format("%d %d %d", Application::instance() != nullptr,
-                       Application::contextAttributes().depth, firstApplicationInit());
+                       Application::contextAttributes().depth, applicationInitRan());
      },
      [] {
          new Quiet; // the engine keeps it
          Application::setContextAttributes({8, 8, 8, 8, 16, 0});
+         markApplicationInitRan();
      }},
     {"picture that failed to load",
      [] {
