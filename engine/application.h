@@ -5,7 +5,7 @@
 //      nullptr on a host without a JVM); it keeps the environment for the host's methods
 //      (engine/host.h) and calls applicationInitHook(), which the game defines
 //      and which creates the one Application object with new (it registers itself as
-//      instance(); resetApplication() deletes it);
+//      instance(); the engine context deletes it with the rest, engine/context.h);
 //   2. the platform calls Application::instance()->run(): initContextAttributes(), then
 //      applicationDidFinishLaunching(), then the main loop until Director::end().
 #pragma once
@@ -51,7 +51,7 @@ public:
 // Defined by the game: creates its Application. Never called by the engine library itself.
 void applicationInitHook(void* jniEnv);
 
-// Whether callApplicationInit has run since the process started or resetApplication() ran.
+// Whether callApplicationInit has run in this engine context (engine/context.h).
 bool applicationInitRan();
 void markApplicationInitRan();
 
@@ -65,9 +65,5 @@ inline bool callApplicationInit(void* jniEnv) {
     applicationInitHook(jniEnv);
     return true;
 }
-
-// Deletes the application (the init hook made it with new), and forgets the context attributes,
-// the main loop and that the init hook ran (engine::resetAll).
-void resetApplication();
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/action.h"
 #include "engine/check.h"
+#include "engine/context.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -12,8 +13,14 @@
 
 namespace engine {
 
+namespace detail {
+struct NodeState {
+    uint64_t orderOfArrival = 0; // of the last child added
+};
+ENGINE_CONTEXT_PIECE(NodeState)
+} // namespace detail
+
 namespace {
-uint64_t g_orderOfArrival = 0;
 
 // Retained copy of a child list, so callbacks may change the tree while we walk it.
 struct ChildSnapshot {
@@ -26,10 +33,6 @@ struct ChildSnapshot {
     }
 };
 } // namespace
-
-void resetOrderOfArrival() {
-    g_orderOfArrival = 0;
-}
 
 Node* Node::create() {
     return createNode<Node>();
@@ -81,7 +84,7 @@ void Node::addChild(Node* child, int zOrder, int tag) {
     child->parent_ = this;
     child->zOrder_ = zOrder;
     child->tag_ = tag;
-    child->orderOfArrival_ = ++g_orderOfArrival;
+    child->orderOfArrival_ = ++context().nodes.get().orderOfArrival;
     children_.push_back(child);
     childrenDirty_ = true;
     if (auto& hook = observer().childAdded) hook(child, this, zOrder, tag);
@@ -129,7 +132,7 @@ void Node::removeFromParent(bool cleanupSelf) {
 void Node::reorderChild(Node* child, int zOrder) {
     if (!child || child->parent_ != this) return;
     child->zOrder_ = zOrder;
-    child->orderOfArrival_ = ++g_orderOfArrival;
+    child->orderOfArrival_ = ++context().nodes.get().orderOfArrival;
     childrenDirty_ = true;
 }
 

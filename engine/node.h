@@ -218,9 +218,6 @@ public:
     Scene() = default;
 };
 
-// Children added from now on count their order of addition from the start again (engine::resetAll).
-void resetOrderOfArrival();
-
 // The last step of every node factory: `t` comes from `new (std::nothrow)`; runs init() and
 // autoreleases it, or deletes it and gives nullptr when the allocation or init() failed.
 template <class T> T* initialised(T* t) {
