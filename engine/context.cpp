@@ -2,9 +2,7 @@
 
 #include "engine/director.h"
 #include "engine/input.h"
-#include "engine/label.h"
 #include "engine/ref.h"
-#include "engine/render_target.h"
 #include "engine/scheduler.h"
 #include "engine/texture.h"
 #include "engine/thread_pool.h"
@@ -15,30 +13,48 @@ namespace {
 Context* g_current = nullptr;
 } // namespace
 
-// Each step in the order of the member list; the modules whose state is not in a piece yet are
-// put back by their resets in the same order.
-Context::~Context() {
-    Director::instance().reset();
+// The pieces in their order. Those that hold objects let go of them first (scenes exit, nodes
+// lose their actions, timers and listeners, caches drop their textures), while every piece
+// after them is still there to take what that releases.
+void Context::tearDown() {
+    if (director.made()) director.get().reset();
+    director.destroy();
     application.destroy();
-    Scheduler::instance().reset();
-    EventDispatcher::instance().reset();
+    if (scheduler.made()) scheduler.get().reset();
+    scheduler.destroy();
+    if (dispatcher.made()) dispatcher.get().reset();
+    dispatcher.destroy();
     nodes.destroy();
-    resetRenderer();
-    resetText();
+    renderer.destroy();
+    text.destroy();
     particles.destroy();
-    TextureCache::instance().reset();
+    if (textures.made()) textures.get().reset();
+    textures.destroy();
     soundChecks.destroy();
     audio.destroy();
     host.destroy();
     settings.destroy();
     files.destroy();
     random.destroy();
-    resetRenderThreads();
     observer.destroy();
     misuse.destroy();
     log.destroy();
-    AutoreleasePool::current().drain();
-    // A piece that a later step used again is made anew; the members' destruction takes it.
+    pool.destroy(); // drains
+}
+
+bool Context::empty() const {
+#define ENGINE_PIECE_MADE(Type, name) || name.made()
+    return !(false ENGINE_CONTEXT_PIECES(ENGINE_PIECE_MADE));
+#undef ENGINE_PIECE_MADE
+}
+
+Context::~Context() {
+    // A step may use a piece torn down before it (a texture released late logs): that piece is
+    // made again, and the next round takes it. Each round has less to release.
+    for (int round = 0; round < 4 && !empty(); ++round) tearDown();
+    // The render thread count is a process-wide atomic (the render threads read it); a new
+    // context starts from the default count all the same.
+    resetRenderThreads();
 }
 
 Context& createContext() {

@@ -19,19 +19,19 @@
 
 namespace engine {
 
+class AutoreleasePool;
+class Director;
+class EventDispatcher;
+class Scheduler;
 class Settings;
+class TextureCache;
 struct EngineObserver;
 
 namespace detail {
-
-// One module's state type, with the two functions its module defines for it
-// (ENGINE_CONTEXT_PIECE in the module's .cpp): a new default one, and its destruction.
-#define ENGINE_DECLARE_PIECE(Type)                                                                 \
-    Type* makePiece(Type*);                                                                        \
-    void destroyPiece(Type*);
-
 struct ApplicationState;
 struct NodeState;
+struct RendererState;
+struct TextState;
 struct ParticleState;
 struct SoundCheckState;
 struct AudioState;
@@ -40,22 +40,44 @@ struct FilesState;
 struct RandomState;
 struct MisuseState;
 struct LogState;
-ENGINE_DECLARE_PIECE(ApplicationState)
-ENGINE_DECLARE_PIECE(NodeState)
-ENGINE_DECLARE_PIECE(ParticleState)
-ENGINE_DECLARE_PIECE(SoundCheckState)
-ENGINE_DECLARE_PIECE(AudioState)
-ENGINE_DECLARE_PIECE(HostState)
-ENGINE_DECLARE_PIECE(Settings)
-ENGINE_DECLARE_PIECE(FilesState)
-ENGINE_DECLARE_PIECE(RandomState)
-ENGINE_DECLARE_PIECE(EngineObserver)
-ENGINE_DECLARE_PIECE(MisuseState)
-ENGINE_DECLARE_PIECE(LogState)
+} // namespace detail
+
+// Every piece, in the order of the teardown: scenes and what holds objects first, so that what
+// they release on their way out still finds the services and lands in caches that are emptied
+// after them; the log next to last, so that what the teardown logs reaches the caller's sink;
+// the autorelease pool last.
+#define ENGINE_CONTEXT_PIECES(X)                                                                   \
+    X(Director, director)                    /* scenes, fade, input queue, view, window, frames */ \
+    X(detail::ApplicationState, application) /* the application, its attributes and loop */        \
+    X(Scheduler, scheduler)                  /* every node's actions and timers, the step count */ \
+    X(EventDispatcher, dispatcher)           /* listeners, touches, on/off, order of arrival */    \
+    X(detail::NodeState, nodes)              /* the children's order of arrival */                 \
+    X(detail::RendererState, renderer)       /* draw lists not yet run, the render observer */     \
+    X(detail::TextState, text)               /* text textures, loaded fonts */                     \
+    X(detail::ParticleState, particles)      /* parsed particle descriptions */                    \
+    X(TextureCache, textures)                /* textures, failed pictures, the budget */           \
+    X(detail::SoundCheckState, soundChecks)  /* decode results of sound files */                   \
+    X(detail::AudioState, audio)             /* back end, volumes, observer */                     \
+    X(detail::HostState, host)               /* the host's VM, missing methods, observer */        \
+    X(Settings, settings)                    /* the settings store (not written) */                \
+    X(detail::FilesState, files)             /* asset search path, writable folder, sync */        \
+    X(detail::RandomState, random)           /* the random source */                               \
+    X(EngineObserver, observer)              /* the engine observer's hooks */                     \
+    X(detail::MisuseState, misuse)           /* misuse mode, kinds already logged */               \
+    X(detail::LogState, log)                 /* the log sink */                                    \
+    X(AutoreleasePool, pool)                 /* objects waiting for the end of the frame */
+
+namespace detail {
+
+// Each piece's type has these two, defined by its module (ENGINE_CONTEXT_PIECE in its .cpp): a
+// new default one, and its destruction.
+#define ENGINE_DECLARE_PIECE(Type, name)                                                           \
+    Type* makePiece(Type*);                                                                        \
+    void destroyPiece(Type*);
+ENGINE_CONTEXT_PIECES(ENGINE_DECLARE_PIECE)
 #undef ENGINE_DECLARE_PIECE
 
-// A module's state in one context: made at its first use, destroyed with the context (or
-// earlier, by the context's teardown, in its order).
+// A module's state in one context: made at its first use, destroyed with the context.
 template <class T> class Piece {
 public:
     Piece() = default;
@@ -68,8 +90,8 @@ public:
         return *p_;
     }
     bool made() const { return p_ != nullptr; }
-    // What the state's destruction does (it may use other pieces) happens with this one gone:
-    // a use of it meanwhile makes a new one, which the context destroys in turn.
+    // The state's destruction (which may use other pieces) runs with this one gone: a use of it
+    // meanwhile makes a new one, which the context destroys in turn.
     void destroy() {
         if (T* p = std::exchange(p_, nullptr)) destroyPiece(p);
     }
@@ -80,27 +102,19 @@ private:
 
 } // namespace detail
 
-// Its pieces in the order of their teardown (~Context): scenes and what holds objects first, so
-// that what they release on their way out still finds the services; the log last, so that what
-// the teardown logs reaches the caller's sink.
 struct Context {
     Context() = default;
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
     ~Context();
 
-    detail::Piece<detail::ApplicationState> application; // the application, its attributes, loop
-    detail::Piece<detail::NodeState> nodes;              // the children's order of arrival
-    detail::Piece<detail::ParticleState> particles;      // parsed particle descriptions
-    detail::Piece<detail::SoundCheckState> soundChecks;  // decode results of sound files
-    detail::Piece<detail::AudioState> audio;             // back end, volumes, observer
-    detail::Piece<detail::HostState> host;               // the host's VM, missing methods
-    detail::Piece<Settings> settings;                    // the settings store (not written)
-    detail::Piece<detail::FilesState> files;             // asset search path, writable folder
-    detail::Piece<detail::RandomState> random;           // the random source
-    detail::Piece<EngineObserver> observer;              // the engine observer's hooks
-    detail::Piece<detail::MisuseState> misuse;           // misuse mode, kinds already logged
-    detail::Piece<detail::LogState> log;                 // the log sink
+#define ENGINE_PIECE_MEMBER(Type, name) detail::Piece<Type> name;
+    ENGINE_CONTEXT_PIECES(ENGINE_PIECE_MEMBER)
+#undef ENGINE_PIECE_MEMBER
+
+private:
+    void tearDown();
+    bool empty() const;
 };
 
 // A new context, made current. There is one at a time: the current one, if any, is destroyed

@@ -1,6 +1,7 @@
 #include "engine/director.h"
 
 #include "engine/check.h"
+#include "engine/context.h"
 #include "engine/input.h"
 #include "engine/label.h"
 #include "engine/log.h"
@@ -32,9 +33,12 @@ void View::setDesignResolution(float width, float height, ResolutionPolicy polic
 
 // --- director ---------------------------------------------------------------------------------
 
+namespace detail {
+ENGINE_CONTEXT_PIECE(Director)
+} // namespace detail
+
 Director& Director::instance() {
-    static Director d;
-    return d;
+    return context().director.get();
 }
 
 Size Director::viewDesignSize() const {

@@ -22,6 +22,7 @@
 // the window with exact fit: x_d = x_v * W / windowWidth, y_d = H - y_v * H / windowHeight.
 #pragma once
 
+#include "engine/context.h"
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/node.h"
@@ -127,6 +128,7 @@ public:
     size_t queuedEvents() const { return queue_.size(); }
 
 private:
+    friend Director* detail::makePiece(Director*); // the engine context makes it
     Director() = default;
     struct QueuedEvent {
         bool isKey;
