@@ -3,17 +3,16 @@
 //
 //   engine::resetAll();   // no scene, no application, empty caches, default services
 //
-// It destroys the current engine context and makes a new one (engine/context.h), which owns
-// the engine's process-wide state and tears it down in one order (~Context). The state of the
-// director, the scheduler, the event dispatcher, the renderer's pending lists and observer, the
-// text textures and fonts, the texture cache, the render thread count and the autorelease pool
-// still lives in its module; the context's teardown resets each at its place in that order.
+// It destroys the current engine context and makes a new one (engine/context.h): the context
+// owns the engine's process-wide state, every module's piece of it, and tears it down in one
+// order (ENGINE_CONTEXT_PIECES).
 //
-// Left process-wide, since they change no result: the encoder's and the compositor's scratch
-// buffers, the worker threads, the unpremultiply table, the MP3 decoder's one-time start, the
-// compositor's instruction set (read once), the texture ids (unique in the process, so that a
-// GPU renderer's cache never mistakes a new texture for an old one), the texture destroy
-// observer the GPU renderer installs once, and the registry of shared decoded pixels (empty
+// Left process-wide, since they change no result: the render thread count (an atomic that the
+// render threads read; the teardown puts it back at its default), the encoder's and the
+// compositor's scratch buffers, the worker threads, the unpremultiply table, the MP3 decoder's
+// one-time start, the compositor's instruction set (read once), the texture ids (unique in the
+// process, so that a GPU renderer's cache never mistakes a new texture for an old one), the texture
+// destroy observer the GPU renderer installs once, and the registry of shared decoded pixels (empty
 // once no texture holds any).
 #pragma once
 
