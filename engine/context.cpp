@@ -15,7 +15,8 @@ Context* g_current = nullptr;
 
 // The pieces in their order. Those that hold objects let go of them first (scenes exit, nodes
 // lose their actions, timers and listeners, caches drop their textures), while every piece
-// after them is still there to take what that releases.
+// after them is still there to take what that releases. Their resets run before their pieces
+// go, so that a scene leaving asks the director it ran under, not a new one.
 void Context::tearDown() {
     if (director.made()) director.get().reset();
     director.destroy();

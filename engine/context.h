@@ -1,5 +1,6 @@
 // The engine context: the one object that owns the engine's process-wide state. Whoever runs
-// the engine makes one and destroys it (the runner per session, each test, each benchmark):
+// the engine makes one and destroys it (the runner per session, each test and each benchmark,
+// through engine::resetAll):
 //
 //   engine::createContext();  // becomes the current context
 //   ...                       // scenes, caches, services: all in it
