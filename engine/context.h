@@ -121,7 +121,8 @@ private:
 // A new context, made current. There is one at a time: the current one, if any, is destroyed
 // first.
 Context& createContext();
-// Destroys the current context, if any; none is current after.
+// Destroys the current context, if any; none is current after. Outside a frame step only, as
+// resetAll.
 void destroyContext();
 // The current context; one is made if there is none.
 Context& context();

@@ -159,6 +159,11 @@ void Director::purge() {
 }
 
 void Director::reset() {
+    if (ENGINE_MISUSE(inStep_,
+                      "cannot reset the director during its frame step: scene %s is in use; "
+                      "call reset() between frames, after step() returns",
+                      running_ ? sceneName(*running_).c_str() : "(none)"))
+        return;
     purge();
     EventDispatcher::instance().removeAllListeners();
     EventDispatcher& d = EventDispatcher::instance();

@@ -102,7 +102,8 @@ public:
     bool hasEnded() const { return ended_; }
     // The director as a fresh process has it: its scenes exit and are released, listeners,
     // actions and timers are dropped, the pool drains. A test may call it to make room for
-    // another first scene; engine::resetAll (engine/engine_state.h) resets the rest too.
+    // another first scene; engine::resetAll (engine/engine_state.h) resets the rest too. During
+    // step() it is a misuse (engine/check.h) and does nothing.
     void reset();
 
     // --- settings that are only stored ---------------------------------------------------------

@@ -8,10 +8,9 @@ namespace engine {
 
 void resetAll() {
     if (ENGINE_MISUSE(Director::instance().isStepping(),
-                      "cannot reset the engine during a frame step (frame %llu): the scenes and "
-                      "the scheduler are in use; call resetAll() between frames, after "
-                      "Director::step() returns",
-                      static_cast<unsigned long long>(Director::instance().frameCount())))
+                      "cannot reset the engine during a frame step: the scenes and the scheduler "
+                      "are in use; call resetAll() between frames, after Director::step() "
+                      "returns"))
         return;
     destroyContext();
     createContext();

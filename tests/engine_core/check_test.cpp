@@ -90,9 +90,16 @@ protected:
                  driver.step();
              },
              [this] { return Director::instance().runningScene() == scene; },
-             "cannot reset the engine during a frame step (frame 1): the scenes and the "
-             "scheduler are in use; call resetAll() between frames, after Director::step() "
-             "returns"},
+             "cannot reset the engine during a frame step: the scenes and the scheduler are in "
+             "use; call resetAll() between frames, after Director::step() returns"},
+            {"director reset during a frame step",
+             [this] {
+                 scene->scheduleOnce([](float) { Director::instance().reset(); }, "reset", 0);
+                 driver.step();
+             },
+             [this] { return Director::instance().runningScene() == scene; },
+             "cannot reset the director during its frame step: scene Scene(Probe) is in use; "
+             "call reset() between frames, after step() returns"},
         };
     }
 
