@@ -1,51 +1,63 @@
 #include "engine/application.h"
 
+#include "engine/context.h"
 #include "engine/director.h"
 
 #include <utility>
 
 namespace engine {
 
+namespace detail {
+struct ApplicationState {
+    Application* instance = nullptr; // made with new by the init hook; deleted here
+    ContextAttributes attributes;
+    Application::MainLoop loop;
+    bool initRan = false;
+    ApplicationState() = default;
+    ApplicationState(const ApplicationState&) = delete;
+    ApplicationState& operator=(const ApplicationState&) = delete;
+    ~ApplicationState() { delete instance; }
+};
+ENGINE_CONTEXT_PIECE(ApplicationState)
+} // namespace detail
+
 namespace {
-Application* g_instance = nullptr;
-ContextAttributes g_attributes;
-Application::MainLoop g_loop;
-bool g_initDone = false;
+detail::ApplicationState& state() {
+    return context().application.get();
+}
 } // namespace
 
-bool firstApplicationInit() {
-    return !std::exchange(g_initDone, true);
+bool applicationInitRan() {
+    return state().initRan;
 }
 
-void resetApplication() {
-    delete g_instance; // its destructor clears g_instance
-    g_instance = nullptr;
-    g_attributes = {};
-    g_loop = {};
-    g_initDone = false;
+void markApplicationInitRan() {
+    state().initRan = true;
 }
 
 Application::Application() {
-    g_instance = this;
+    state().instance = this;
 }
 
 Application::~Application() {
-    if (g_instance == this) g_instance = nullptr;
+    // While its piece is being destroyed the application is no longer reachable through it.
+    if (!context().application.made()) return;
+    if (state().instance == this) state().instance = nullptr;
 }
 
 Application* Application::instance() {
-    return g_instance;
+    return state().instance;
 }
 
 void Application::setContextAttributes(const ContextAttributes& a) {
-    g_attributes = a;
+    state().attributes = a;
 }
 const ContextAttributes& Application::contextAttributes() {
-    return g_attributes;
+    return state().attributes;
 }
 
 void Application::setMainLoop(MainLoop loop) {
-    g_loop = std::move(loop);
+    state().loop = std::move(loop);
 }
 
 bool Application::launch() {
@@ -55,7 +67,7 @@ bool Application::launch() {
 
 int Application::run() {
     if (!launch()) return 1;
-    if (g_loop) return g_loop();
+    if (const MainLoop& loop = state().loop) return loop();
     Director& d = Director::instance();
     float dt =
         static_cast<float>(d.animationInterval() > 0 ? d.animationInterval() : kFrameSeconds);

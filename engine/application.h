@@ -2,12 +2,15 @@
 //
 // Start-up, in order:
 //   1. the platform calls callApplicationInit(jniEnv) once (jniEnv is the JNI environment, or
-//      nullptr on a host without a JVM); it calls applicationInitHook(), which the game defines
+//      nullptr on a host without a JVM); it keeps the environment for the host's methods
+//      (engine/host.h) and calls applicationInitHook(), which the game defines
 //      and which creates the one Application object with new (it registers itself as
-//      instance(); resetApplication() deletes it);
+//      instance(); the engine context deletes it with the rest, engine/context.h);
 //   2. the platform calls Application::instance()->run(): initContextAttributes(), then
 //      applicationDidFinishLaunching(), then the main loop until Director::end().
 #pragma once
+
+#include "engine/host.h"
 
 #include <functional>
 
@@ -48,19 +51,19 @@ public:
 // Defined by the game: creates its Application. Never called by the engine library itself.
 void applicationInitHook(void* jniEnv);
 
-// True at its first call since the process started or resetApplication() ran, false after.
-bool firstApplicationInit();
+// Whether callApplicationInit has run in this engine context (engine/context.h).
+bool applicationInitRan();
+void markApplicationInitRan();
 
-// Calls applicationInitHook once per engine lifetime (until resetAll, engine/engine_state.h);
-// later calls return false and do nothing.
+// The platform's start-up, once per engine lifetime (until resetAll, engine/engine_state.h):
+// hands the host's environment to the engine (setHostEnvironment), then calls
+// applicationInitHook. Later calls return false and do nothing.
 inline bool callApplicationInit(void* jniEnv) {
-    if (!firstApplicationInit()) return false;
+    if (applicationInitRan()) return false;
+    markApplicationInitRan();
+    setHostEnvironment(static_cast<JNIEnv*>(jniEnv));
     applicationInitHook(jniEnv);
     return true;
 }
-
-// Deletes the application (the init hook made it with new), and forgets the context attributes,
-// the main loop and that the init hook ran (engine::resetAll).
-void resetApplication();
 
 } // namespace engine

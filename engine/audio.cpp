@@ -1,5 +1,6 @@
 #include "engine/audio.h"
 
+#include "engine/context.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/math.h"
@@ -17,15 +18,21 @@ void audioLog(const std::string& line) {
     log("audio", line);
 }
 
+} // namespace
+
+namespace detail {
 struct AudioState {
     std::unique_ptr<AudioBackend> backend = std::make_unique<RecordingAudio>();
     AudioObserver observer;
     float musicVolume = 1, effectsVolume = 1;
 };
+ENGINE_CONTEXT_PIECE(AudioState)
+} // namespace detail
 
-AudioState& state() {
-    static AudioState s;
-    return s;
+namespace {
+
+detail::AudioState& state() {
+    return context().audio.get();
 }
 
 // The readable file a sound name stands for, or "" (after one log line).
@@ -44,7 +51,7 @@ std::string resolveSound(const std::string& file) {
 }
 
 void notifyVolume() {
-    AudioState& s = state();
+    detail::AudioState& s = state();
     if (s.observer.volumeSet) s.observer.volumeSet(s.musicVolume, s.effectsVolume);
 }
 
@@ -121,15 +128,11 @@ void RecordingAudio::setEffectsVolume(float volume) {
 // --- global engine ----------------------------------------------------------------------------
 
 void setAudioBackend(std::unique_ptr<AudioBackend> backend) {
-    AudioState& s = state();
+    detail::AudioState& s = state();
     if (!backend) backend = std::make_unique<RecordingAudio>();
     s.backend = std::move(backend);
     s.backend->setMusicVolume(s.musicVolume);
     s.backend->setEffectsVolume(s.effectsVolume);
-}
-
-void resetAudio() {
-    state() = AudioState{}; // the old back end stops with its destruction
 }
 
 AudioBackend& audioBackend() {
@@ -147,7 +150,7 @@ void setAudioObserver(AudioObserver observer) {
 void playBackgroundMusic(const std::string& file, bool loop) {
     std::string path = resolveSound(file);
     if (path.empty()) return;
-    AudioState& s = state();
+    detail::AudioState& s = state();
     if (!s.backend->playMusic(file, path, loop, s.musicVolume)) {
         audioLog("cannot play music: " + file);
         return;
@@ -169,7 +172,7 @@ bool isBackgroundMusicPlaying() {
 }
 
 void setBackgroundMusicVolume(float volume) {
-    AudioState& s = state();
+    detail::AudioState& s = state();
     s.musicVolume = clamp01(volume);
     s.backend->setMusicVolume(s.musicVolume);
     notifyVolume();
@@ -182,7 +185,7 @@ float backgroundMusicVolume() {
 EffectId playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
     std::string path = resolveSound(file);
     if (path.empty()) return 0;
-    AudioState& s = state();
+    detail::AudioState& s = state();
     EffectId id = s.backend->playEffect(file, path, loop, pitch,
                                         std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f),
                                         clamp01(gain), s.effectsVolume);
@@ -203,7 +206,7 @@ void stopAllEffects() {
 }
 
 void setEffectsVolume(float volume) {
-    AudioState& s = state();
+    detail::AudioState& s = state();
     s.effectsVolume = clamp01(volume);
     s.backend->setEffectsVolume(s.effectsVolume);
     notifyVolume();

@@ -116,8 +116,6 @@ AudioBackend& audioBackend();
 // The installed back end when it is a RecordingAudio, else nullptr.
 RecordingAudio* recordingAudio();
 void setAudioObserver(AudioObserver observer);
-// A new RecordingAudio, both volumes at 1, no observer (engine::resetAll).
-void resetAudio();
 
 void playBackgroundMusic(const std::string& file, bool loop = false);
 void stopBackgroundMusic();

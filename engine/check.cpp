@@ -1,5 +1,7 @@
 #include "engine/check.h"
 
+#include "engine/context.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -26,16 +28,20 @@ namespace {
 
 constexpr MisuseMode kDefaultMode = NAILSPA_MISUSE_ABORTS ? MisuseMode::Abort : MisuseMode::LogOnce;
 
+} // namespace
+
+namespace detail {
 struct MisuseState {
     MisuseMode mode = kDefaultMode;
     std::set<std::string> logged; // kinds
 };
+ENGINE_CONTEXT_PIECE(MisuseState)
+} // namespace detail
 
-MisuseState& state() {
-    static MisuseState s;
-    return s;
+namespace {
+detail::MisuseState& state() {
+    return context().misuse.get();
 }
-
 } // namespace
 
 MisuseMode misuseMode() {
@@ -47,11 +53,11 @@ void setMisuseMode(MisuseMode mode) {
 }
 
 void resetMisuseChecks() {
-    state() = MisuseState{};
+    state() = detail::MisuseState{};
 }
 
 void reportMisuse(const char* kind, const std::string& message) {
-    MisuseState& s = state();
+    detail::MisuseState& s = state();
     if (s.mode == MisuseMode::Abort) {
         std::fprintf(stderr, "engine: misuse: %s\n", message.c_str());
         std::fflush(stderr);

@@ -1,6 +1,7 @@
 #include "engine/director.h"
 
 #include "engine/check.h"
+#include "engine/context.h"
 #include "engine/input.h"
 #include "engine/label.h"
 #include "engine/log.h"
@@ -32,9 +33,12 @@ void View::setDesignResolution(float width, float height, ResolutionPolicy polic
 
 // --- director ---------------------------------------------------------------------------------
 
+namespace detail {
+ENGINE_CONTEXT_PIECE(Director)
+} // namespace detail
+
 Director& Director::instance() {
-    static Director d;
-    return d;
+    return context().director.get();
 }
 
 Size Director::viewDesignSize() const {
@@ -67,7 +71,11 @@ std::string sceneName(const Scene& scene) {
 } // namespace
 
 void Director::runScene(Scene* scene) {
-    if (!scene || ended_) return;
+    if (ENGINE_MISUSE(!scene,
+                      "cannot run scene nullptr: runScene() needs a scene; check the result of "
+                      "the scene's factory before running it"))
+        return;
+    if (ended_) return;
     if (ENGINE_MISUSE(running_,
                       "cannot run scene %s: scene %s is already running; use replaceScene() "
                       "to change scenes",
@@ -79,7 +87,12 @@ void Director::runScene(Scene* scene) {
 }
 
 void Director::replaceScene(Scene* scene, float fadeSeconds) {
-    if (!scene || ended_) return;
+    if (ENGINE_MISUSE(!scene,
+                      "cannot replace scene %s with nullptr: replaceScene() needs a scene; check "
+                      "the result of the scene's factory before replacing",
+                      running_ ? sceneName(*running_).c_str() : "(none)"))
+        return;
+    if (ended_) return;
     if (!running_ && !outgoing_) {
         runScene(scene); // nothing to replace yet
         return;
@@ -146,6 +159,11 @@ void Director::purge() {
 }
 
 void Director::reset() {
+    if (ENGINE_MISUSE(inStep_,
+                      "cannot reset the director during its frame step: scene %s is in use; "
+                      "call reset() between frames, after step() returns",
+                      running_ ? sceneName(*running_).c_str() : "(none)"))
+        return;
     purge();
     EventDispatcher::instance().removeAllListeners();
     EventDispatcher& d = EventDispatcher::instance();

@@ -22,6 +22,7 @@
 // the window with exact fit: x_d = x_v * W / windowWidth, y_d = H - y_v * H / windowHeight.
 #pragma once
 
+#include "engine/context.h"
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/node.h"
@@ -71,9 +72,10 @@ public:
     static Director& instance();
 
     // --- scenes -------------------------------------------------------------------------------
-    // Runs the first scene. A second one is a misuse (engine/check.h): use replaceScene.
+    // Runs the first scene. A second one, or nullptr, is a misuse (engine/check.h): use
+    // replaceScene.
     void runScene(Scene* scene);
-    // fadeSeconds <= 0 (or not finite) replaces without a transition.
+    // fadeSeconds <= 0 (or not finite) replaces without a transition. nullptr is a misuse.
     void replaceScene(Scene* scene, float fadeSeconds = 0);
     // The scene that runs now; during a fade, the incoming one (it has entered already).
     Scene* runningScene() const { return running_.get(); }
@@ -86,6 +88,8 @@ public:
     void step(float dt);
     void setDrawHook(std::function<void()> hook) { drawHook_ = std::move(hook); }
     uint64_t frameCount() const { return frames_; }
+    // True while step() delivers input, runs the scheduler and switches scenes.
+    bool isStepping() const { return inStep_; }
     // Pausing stops actions, timers and updates (input and drawing go on).
     void pause();
     void resume();
@@ -98,7 +102,8 @@ public:
     bool hasEnded() const { return ended_; }
     // The director as a fresh process has it: its scenes exit and are released, listeners,
     // actions and timers are dropped, the pool drains. A test may call it to make room for
-    // another first scene; engine::resetAll (engine/engine_state.h) resets the rest too.
+    // another first scene; engine::resetAll (engine/engine_state.h) resets the rest too. During
+    // step() it is a misuse (engine/check.h) and does nothing.
     void reset();
 
     // --- settings that are only stored ---------------------------------------------------------
@@ -124,6 +129,7 @@ public:
     size_t queuedEvents() const { return queue_.size(); }
 
 private:
+    friend Director* detail::makePiece(Director*); // the engine context makes it
     Director() = default;
     struct QueuedEvent {
         bool isKey;

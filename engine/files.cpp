@@ -1,5 +1,6 @@
 #include "engine/files.h"
 
+#include "engine/context.h"
 #include "engine/log.h"
 
 #include <fcntl.h>
@@ -16,12 +17,6 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string>& searchPath() {
-    static std::vector<std::string> folders;
-    return folders;
-}
-
 // The system's temporary folder, with its separator.
 std::string defaultWritableDir() {
     std::error_code ec;
@@ -30,10 +25,25 @@ std::string defaultWritableDir() {
     if (s.empty() || s.back() != '/') s += '/';
     return s;
 }
+} // namespace
+
+namespace detail {
+struct FilesState {
+    std::vector<std::string> searchPath;
+    std::string writableDir = defaultWritableDir();
+    SyncFunction sync; // empty: fsync
+};
+ENGINE_CONTEXT_PIECE(FilesState)
+} // namespace detail
+
+namespace {
+
+std::vector<std::string>& searchPath() {
+    return context().files.get().searchPath;
+}
 
 std::string& writableDir() {
-    static std::string dir = defaultWritableDir();
-    return dir;
+    return context().files.get().writableDir;
 }
 
 void fileLog(const std::string& line) {
@@ -46,8 +56,7 @@ bool isRegularFile(const std::string& path) {
 }
 
 SyncFunction& syncFunction() {
-    static SyncFunction sync;
-    return sync;
+    return context().files.get().sync;
 }
 
 int syncFd(int fd) {
@@ -112,12 +121,6 @@ bool setWritableDirectory(const std::string& path) {
 
 const std::string& writableDirectory() {
     return writableDir();
-}
-
-void resetFiles() {
-    searchPath().clear();
-    writableDir() = defaultWritableDir();
-    syncFunction() = nullptr;
 }
 
 void setSyncFunction(SyncFunction sync) {

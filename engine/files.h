@@ -21,8 +21,6 @@ std::string fullPathForFile(const std::string& name);
 // Returns false (and logs) when it cannot be created.
 bool setWritableDirectory(const std::string& path);
 const std::string& writableDirectory();
-// No search path, the writable directory back to the temporary folder (engine::resetAll).
-void resetFiles();
 
 bool fileExists(const std::string& path);
 bool removeFile(const std::string& path); // false when absent or not removable
@@ -56,7 +54,7 @@ bool replaceFile(const std::string& path, const std::string& temp, const void* d
 
 // The call that sends an open file's or folder's data to the disk: fsync unless replaced. Tests
 // replace it to see what is synced when, or to make it fail (it returns -1 with errno set);
-// nullptr, or resetFiles, puts fsync back.
+// nullptr, or a new engine context, puts fsync back.
 using SyncFunction = std::function<int(int fd)>;
 void setSyncFunction(SyncFunction sync);
 

@@ -1,5 +1,6 @@
 #include "engine/host.h"
 
+#include "engine/context.h"
 #include "engine/log.h"
 
 #include <set>
@@ -7,24 +8,26 @@
 
 namespace engine {
 
-namespace {
-
+namespace detail {
 struct HostState {
     JavaVM* vm = nullptr;
     std::set<std::string> reported; // "class.name signature" already logged as missing
     std::set<std::string> reportedNames;
     HostObserver observer;
 };
+ENGINE_CONTEXT_PIECE(HostState)
+} // namespace detail
 
-HostState& state() {
-    static HostState s;
-    return s;
+namespace {
+
+detail::HostState& state() {
+    return context().host.get();
 }
 
 // One log line and one observer call per missing method, however often it is looked up.
 void reportMissing(const char* classPath, const char* name, const char* signature,
                    const char* why) {
-    HostState& s = state();
+    detail::HostState& s = state();
     std::string key = std::string(classPath) + "." + name + " " + signature;
     if (s.reported.insert(key).second)
         logf("host", "%s.%s %s not found: %s", classPath, name, signature, why);
@@ -45,14 +48,10 @@ void setHostObserver(HostObserver observer) {
     state().observer = std::move(observer);
 }
 
-void resetHost() {
-    state() = HostState{};
-}
-
 #if ENGINE_HAVE_JNI
 
 void setHostEnvironment(JNIEnv* env) {
-    HostState& s = state();
+    detail::HostState& s = state();
     s.vm = nullptr;
     if (env && env->GetJavaVM(&s.vm) != JNI_OK) s.vm = nullptr;
     s.reported.clear();

@@ -57,8 +57,6 @@ struct HostObserver {
     std::function<void(const std::string& method)> missing;
 };
 void setHostObserver(HostObserver observer);
-// No host, nothing reported yet, no observer (engine::resetAll). The VM itself is not stopped.
-void resetHost();
 void reportHostCall(const char* method, const std::string& arg);
 
 } // namespace engine

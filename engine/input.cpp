@@ -1,5 +1,6 @@
 #include "engine/input.h"
 
+#include "engine/context.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/node.h"
@@ -29,9 +30,12 @@ KeyListener* KeyListener::create() {
     return autoreleased(new (std::nothrow) KeyListener);
 }
 
+namespace detail {
+ENGINE_CONTEXT_PIECE(EventDispatcher)
+} // namespace detail
+
 EventDispatcher& EventDispatcher::instance() {
-    static EventDispatcher d;
-    return d;
+    return context().dispatcher.get();
 }
 
 void EventDispatcher::addListener(EventListener* listener, Node* node) {

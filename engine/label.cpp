@@ -1,5 +1,6 @@
 #include "engine/label.h"
 
+#include "engine/context.h"
 #include "engine/files.h"
 #include "engine/image.h"
 #include "engine/log.h"
@@ -68,9 +69,20 @@ private:
     std::map<std::string, std::unique_ptr<Font>> fonts_;
 };
 
+} // namespace
+
+namespace detail {
+struct TextState {
+    Fonts fonts;
+    std::map<std::string, Ptr<Texture>> textures; // by cacheKey()
+};
+ENGINE_CONTEXT_PIECE(TextState)
+} // namespace detail
+
+namespace {
+
 Fonts& fonts() {
-    static Fonts f;
-    return f;
+    return context().text.get().fonts;
 }
 
 // Continuation bytes after a lead byte; -1 for a byte that cannot lead a sequence.
@@ -311,8 +323,7 @@ bool rasterizeText(const std::string& fontPath, int pixelSize, const std::string
 namespace {
 
 std::map<std::string, Ptr<Texture>>& textCache() {
-    static std::map<std::string, Ptr<Texture>> cache;
-    return cache;
+    return context().text.get().textures;
 }
 
 std::string cacheKey(const std::string& path, int size, const std::string& text,
@@ -348,11 +359,6 @@ Texture* textTexture(const std::string& fontFile, int pixelSize, const std::stri
 
 void removeUnusedTextTextures() {
     std::erase_if(textCache(), [](const auto& e) { return e.second->referenceCount() == 1; });
-}
-
-void resetText() {
-    textCache().clear();
-    fonts().clear();
 }
 
 // --- node -----------------------------------------------------------------------------------

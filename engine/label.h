@@ -45,9 +45,6 @@ Texture* textTexture(const std::string& fontFile, int pixelSize, const std::stri
                      const TextLayout& layout);
 // Drops cached text textures that no label holds any more.
 void removeUnusedTextTextures();
-// Drops every cached text texture and loaded font (engine::resetAll); labels keep theirs.
-void resetText();
-
 class Label : public Node {
 public:
     static Label* create(const std::string& text, const std::string& fontFile, float fontSize,

@@ -1,14 +1,22 @@
 #include "engine/log.h"
 
+#include "engine/context.h"
+
 #include <cstdarg>
 #include <cstdio>
 
 namespace engine {
 
+namespace detail {
+struct LogState {
+    LogSink sink;
+};
+ENGINE_CONTEXT_PIECE(LogState)
+} // namespace detail
+
 namespace {
 LogSink& sink() {
-    static LogSink s;
-    return s;
+    return context().log.get().sink;
 }
 
 std::string vformat(const char* fmt, va_list args) {

@@ -2,6 +2,7 @@
 
 #include "engine/action.h"
 #include "engine/check.h"
+#include "engine/context.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -12,8 +13,14 @@
 
 namespace engine {
 
+namespace detail {
+struct NodeState {
+    uint64_t orderOfArrival = 0; // of the last child added
+};
+ENGINE_CONTEXT_PIECE(NodeState)
+} // namespace detail
+
 namespace {
-uint64_t g_orderOfArrival = 0;
 
 // Retained copy of a child list, so callbacks may change the tree while we walk it.
 struct ChildSnapshot {
@@ -26,10 +33,6 @@ struct ChildSnapshot {
     }
 };
 } // namespace
-
-void resetOrderOfArrival() {
-    g_orderOfArrival = 0;
-}
 
 Node* Node::create() {
     return createNode<Node>();
@@ -57,7 +60,7 @@ void Node::addChild(Node* child, int zOrder) {
 }
 
 void Node::addChild(Node* child, int zOrder, int tag) {
-    if (!child || child == this) {
+    if (!child) {
         log("engine", "addChild: null child ignored");
         return;
     }
@@ -67,11 +70,21 @@ void Node::addChild(Node* child, int zOrder, int tag) {
                       typeName(*child).c_str(), typeName(*this).c_str(),
                       typeName(*child->parent_).c_str()))
         return;
+    if (ENGINE_MISUSE(child == this,
+                      "cannot add %s as a child of itself: the tree would loop; add it to "
+                      "another node",
+                      typeName(*child).c_str()))
+        return;
+    if (ENGINE_MISUSE(isInSubtreeOf(child),
+                      "cannot add child %s to %s: the child is an ancestor of %s, and the tree "
+                      "would loop; add it to a node outside its own subtree",
+                      typeName(*child).c_str(), typeName(*this).c_str(), typeName(*this).c_str()))
+        return;
     child->retain();
     child->parent_ = this;
     child->zOrder_ = zOrder;
     child->tag_ = tag;
-    child->orderOfArrival_ = ++g_orderOfArrival;
+    child->orderOfArrival_ = ++context().nodes.get().orderOfArrival;
     children_.push_back(child);
     childrenDirty_ = true;
     if (auto& hook = observer().childAdded) hook(child, this, zOrder, tag);
@@ -119,7 +132,7 @@ void Node::removeFromParent(bool cleanupSelf) {
 void Node::reorderChild(Node* child, int zOrder) {
     if (!child || child->parent_ != this) return;
     child->zOrder_ = zOrder;
-    child->orderOfArrival_ = ++g_orderOfArrival;
+    child->orderOfArrival_ = ++context().nodes.get().orderOfArrival;
     childrenDirty_ = true;
 }
 
@@ -130,6 +143,12 @@ void Node::sortChildrenIfNeeded() const {
         return a->orderOfArrival_ < b->orderOfArrival_;
     });
     childrenDirty_ = false;
+}
+
+bool Node::isInSubtreeOf(const Node* root) const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (n == root) return true;
+    return false;
 }
 
 Scene* Node::scene() const {

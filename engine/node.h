@@ -49,8 +49,9 @@ public:
     void addChild(Node* child, int zOrder);
     void addChild(Node* child, int zOrder, int tag);
     Node* getChildByTag(int tag) const; // first child with the tag, or nullptr
-    // Adding a null child does nothing (one log line); adding one that already has a parent is
-    // a misuse (engine/check.h) and does nothing.
+    // Adding a null child does nothing (one log line); adding one that already has a parent, or
+    // this node itself or one of its ancestors (a loop), is a misuse (engine/check.h) and does
+    // nothing.
     // Removal of a node that is not a child does nothing. cleanup stops actions, timers and
     // input listeners of the whole subtree.
     void removeChild(Node* child, bool cleanup = true);
@@ -181,6 +182,7 @@ private:
     friend class Director;
     friend class EventDispatcher;
     friend class Scheduler;
+    bool isInSubtreeOf(const Node* root) const; // root itself, or one of its descendants
     Node* parent_ = nullptr;
     mutable std::vector<Node*> children_; // retained
     mutable bool childrenDirty_ = false;
@@ -215,9 +217,6 @@ public:
     static Scene* create();
     Scene() = default;
 };
-
-// Children added from now on count their order of addition from the start again (engine::resetAll).
-void resetOrderOfArrival();
 
 // The last step of every node factory: `t` comes from `new (std::nothrow)`; runs init() and
 // autoreleases it, or deletes it and gives nullptr when the allocation or init() failed.

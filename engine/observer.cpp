@@ -1,10 +1,15 @@
 #include "engine/observer.h"
 
+#include "engine/context.h"
+
 namespace engine {
 
+namespace detail {
+ENGINE_CONTEXT_PIECE(EngineObserver)
+} // namespace detail
+
 EngineObserver& observer() {
-    static EngineObserver o;
-    return o;
+    return context().observer.get();
 }
 
 } // namespace engine

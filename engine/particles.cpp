@@ -1,5 +1,6 @@
 #include "engine/particles.h"
 
+#include "engine/context.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -426,9 +427,19 @@ struct Description {
     FileStamp stamp;         // of the unusable file: a changed file is read again
 };
 
+} // namespace
+
+namespace detail {
+struct ParticleState {
+    std::map<std::string, Description> descriptions; // by full path
+};
+ENGINE_CONTEXT_PIECE(ParticleState)
+} // namespace detail
+
+namespace {
+
 std::map<std::string, Description>& descriptions() {
-    static std::map<std::string, Description> cache;
-    return cache;
+    return context().particles.get().descriptions;
 }
 
 // Reads and parses a description; nullptr when it is not usable, with `error` set the first

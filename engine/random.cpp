@@ -1,5 +1,7 @@
 #include "engine/random.h"
 
+#include "engine/context.h"
+
 namespace engine {
 
 namespace {
@@ -21,20 +23,29 @@ struct Pcg32 {
         next();
     }
 };
-Pcg32 g_rng;
+} // namespace
+
+namespace detail {
+struct RandomState {
+    Pcg32 rng;
+};
+ENGINE_CONTEXT_PIECE(RandomState)
+} // namespace detail
+
+namespace {
+Pcg32& rng() {
+    return context().random.get().rng;
+}
 } // namespace
 
 void seedRandom(uint64_t seed) {
-    g_rng.seed(seed);
-}
-void resetRandom() {
-    g_rng = Pcg32{};
+    rng().seed(seed);
 }
 uint32_t random() {
-    return g_rng.next();
+    return rng().next();
 }
 float randomFloat01() {
-    return static_cast<float>(g_rng.next() >> 8) * (1.0f / 16777216.0f);
+    return static_cast<float>(rng().next() >> 8) * (1.0f / 16777216.0f);
 }
 
 } // namespace engine

@@ -8,8 +8,6 @@
 namespace engine {
 
 void seedRandom(uint64_t seed);
-// Back to the fixed state of the start, as before any seedRandom (engine::resetAll).
-void resetRandom();
 uint32_t random();     // uniform in [0, 4294967295]
 float randomFloat01(); // uniform in [0, 1)
 

@@ -1,10 +1,15 @@
 #include "engine/ref.h"
 
+#include "engine/context.h"
+
 namespace engine {
 
+namespace detail {
+ENGINE_CONTEXT_PIECE(AutoreleasePool)
+} // namespace detail
+
 AutoreleasePool& AutoreleasePool::current() {
-    static AutoreleasePool pool;
-    return pool;
+    return context().pool.get();
 }
 
 void AutoreleasePool::drain() {

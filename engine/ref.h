@@ -26,8 +26,14 @@ public:
     virtual ~Ref() = default;
 
     void retain() { ++refCount_; }
-    // Deletes the object when the last reference goes.
+    // Deletes the object when the last reference goes. Releasing one that has none left (its
+    // destructor is running) is a misuse (engine/check.h) and does nothing.
     void release() {
+        if (ENGINE_MISUSE(refCount_ == 0,
+                          "cannot release %s: it has no references left and is being destroyed; "
+                          "release only the references you retained or created",
+                          typeName(*this).c_str()))
+            return;
         if (--refCount_ == 0) delete this;
     }
     // Hands one reference to the current autorelease pool; returns this for chaining.
@@ -101,8 +107,8 @@ private:
     T* p_ = nullptr;
 };
 
-// A list that retains its members (the game's "reference-counted lists" of sprites). Pushing
-// nullptr is a misuse (engine/check.h) and adds nothing.
+// A list that retains its members (the game's "reference-counted lists" of sprites). Pushing or
+// inserting nullptr is a misuse (engine/check.h) and adds nothing.
 template <class T> class RefList {
 public:
     RefList() = default;
@@ -126,7 +132,11 @@ public:
         items_.push_back(t);
     }
     void insert(size_t index, T* t) {
-        if (!t) return;
+        if (ENGINE_MISUSE(!t,
+                          "cannot insert nullptr into a RefList<%s>: it holds objects only; "
+                          "check the result of the factory before adding it",
+                          typeName(typeid(T)).c_str()))
+            return;
         t->retain();
         items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(std::min(index, items_.size())),
                       t);

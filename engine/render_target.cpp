@@ -1,6 +1,7 @@
 #include "engine/render_target.h"
 
 #include "engine/compositor.h"
+#include "engine/context.h"
 #include "engine/log.h"
 
 #include <algorithm>
@@ -17,14 +18,24 @@ struct PendingList {
     DrawList list;
 };
 
+} // namespace
+
+namespace detail {
+struct RendererState {
+    std::vector<PendingList> pending; // draw lists not yet run, oldest first
+    RenderObserver observer;
+};
+ENGINE_CONTEXT_PIECE(RendererState)
+} // namespace detail
+
+namespace {
+
 std::vector<PendingList>& pending() {
-    static std::vector<PendingList> lists;
-    return lists;
+    return context().renderer.get().pending;
 }
 
 RenderObserver& observer() {
-    static RenderObserver o;
-    return o;
+    return context().renderer.get().observer;
 }
 
 RenderDevice& device() {
@@ -63,11 +74,6 @@ void fetchHeldPixels(const DrawList& list) {
 
 void setRenderObserver(RenderObserver o) {
     observer() = std::move(o);
-}
-
-void resetRenderer() {
-    pending().clear();
-    observer() = nullptr;
 }
 
 size_t pendingRenderCommands() {

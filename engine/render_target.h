@@ -91,7 +91,4 @@ void setRenderDevice(RenderDevice device);
 // (Texture::PixelSource), on this thread: the compositor reads them from several threads.
 void fetchHeldPixels(const DrawList& list);
 
-// Drops the lists not yet run, undrawn, and the observer (engine::resetAll).
-void resetRenderer();
-
 } // namespace engine

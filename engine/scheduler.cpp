@@ -1,5 +1,7 @@
 #include "engine/scheduler.h"
 
+#include "engine/context.h"
+
 #include "engine/action.h"
 #include "engine/check.h"
 
@@ -59,13 +61,6 @@ using detail::NodeClock;
 using detail::Timer;
 
 namespace {
-uint64_t g_step = 1; // id of the current (or next) step
-bool g_inStep = false;
-
-uint64_t bornNow() {
-    return g_inStep ? g_step : 0;
-}
-
 // Retains a node for the span of its own callbacks.
 struct NodeHold {
     Node* n;
@@ -74,9 +69,12 @@ struct NodeHold {
 };
 } // namespace
 
+namespace detail {
+ENGINE_CONTEXT_PIECE(Scheduler)
+} // namespace detail
+
 Scheduler& Scheduler::instance() {
-    static Scheduler s;
-    return s;
+    return context().scheduler.get();
 }
 
 NodeClock* Scheduler::clockOf(Node* node) {
@@ -120,8 +118,8 @@ void Scheduler::clear() {
 void Scheduler::reset() {
     clear();
     paused_ = dirty_ = false;
-    g_step = 1;
-    g_inStep = false;
+    step_ = 1;
+    inStep_ = false;
 }
 
 size_t Scheduler::nodeCount() const {
@@ -159,16 +157,16 @@ void Scheduler::step(float dt) {
 void Scheduler::stepActions(float dtIn) {
     if (paused_) return;
     double dt = sanitizeSeconds(dtIn);
-    g_inStep = true;
+    inStep_ = true;
     ++iterating_;
     for (size_t i = 0, n = clocks_.size(); i < n; ++i) {
         NodeClock* c = clocks_[i];
-        if (!c || c->actions.empty() || !c->node->running_ || c->enteredStep == g_step) continue;
+        if (!c || c->actions.empty() || !c->node->running_ || c->enteredStep == step_) continue;
         NodeHold hold(c->node);
         ++c->busy;
         for (size_t j = 0, m = c->actions.size(); j < m; ++j) {
             Action* a = c->actions[j].action;
-            if (!a || c->actions[j].born == g_step) continue;
+            if (!a || c->actions[j].born == step_) continue;
             a->retain();
             a->step(dt);
             if (c->actions[j].action == a && a->isDone()) {
@@ -183,30 +181,30 @@ void Scheduler::stepActions(float dtIn) {
         c->compactIfIdle();
     }
     --iterating_;
-    g_inStep = false;
+    inStep_ = false;
     compact();
 }
 
 void Scheduler::stepTimers(float dtIn) {
     if (paused_) return;
     double dt = sanitizeSeconds(dtIn);
-    g_inStep = true;
+    inStep_ = true;
     ++iterating_;
     // Per-frame updates first, then timers.
     for (size_t i = 0, n = clocks_.size(); i < n; ++i) {
         NodeClock* c = clocks_[i];
-        if (!c || !c->update || !c->node->running_ || c->enteredStep == g_step) continue;
+        if (!c || !c->update || !c->node->running_ || c->enteredStep == step_) continue;
         NodeHold hold(c->node);
         c->node->update(static_cast<float>(dt));
     }
     for (size_t i = 0, n = clocks_.size(); i < n; ++i) {
         NodeClock* c = clocks_[i];
-        if (!c || c->timers.empty() || !c->node->running_ || c->enteredStep == g_step) continue;
+        if (!c || c->timers.empty() || !c->node->running_ || c->enteredStep == step_) continue;
         NodeHold hold(c->node);
         ++c->busy;
         for (size_t j = 0, m = c->timers.size(); j < m; ++j) {
             Timer* t = c->timers[j].get();
-            if (t->dead || t->born == g_step) continue;
+            if (t->dead || t->born == step_) continue;
             t->elapsed += dt;
             t->sinceLast += dt;
             while (!t->dead) {
@@ -230,8 +228,8 @@ void Scheduler::stepTimers(float dtIn) {
         c->compactIfIdle();
     }
     --iterating_;
-    g_inStep = false;
-    ++g_step;
+    inStep_ = false;
+    ++step_;
     compact();
 }
 
@@ -247,7 +245,7 @@ Action* Node::runAction(Action* action) {
         return action;
     NodeClock* c = Scheduler::instance().clockOf(this);
     action->retain();
-    c->actions.push_back({action, bornNow()});
+    c->actions.push_back({action, Scheduler::instance().bornNow()});
     action->start(this);
     return action;
 }
@@ -299,7 +297,7 @@ void Node::schedule(TimerFn fn, const std::string& key, float interval, uint32_t
     t->interval = sanitizeSeconds(interval);
     t->delay = sanitizeSeconds(delay);
     t->repeat = repeat;
-    t->born = bornNow();
+    t->born = Scheduler::instance().bornNow();
     c->timers.push_back(std::move(t));
     c->compactIfIdle();
 }
@@ -339,7 +337,7 @@ void Node::unscheduleUpdate() {
 }
 
 void Scheduler::noteEntered(Node* node) {
-    if (g_inStep && node->clock_) node->clock_->enteredStep = g_step;
+    if (inStep_ && node->clock_) node->clock_->enteredStep = step_;
 }
 
 } // namespace engine

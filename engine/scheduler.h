@@ -45,7 +45,12 @@ private:
     void noteEntered(Node* node);           // node entered during a step
     void compact();
 
+    // When an action or timer is born: the current step during one, else 0 (before any).
+    uint64_t bornNow() const { return inStep_ ? step_ : 0; }
+
     std::vector<detail::NodeClock*> clocks_;
+    uint64_t step_ = 1; // id of the current (or next) step
+    bool inStep_ = false;
     int iterating_ = 0;
     bool paused_ = false;
     bool dirty_ = false;

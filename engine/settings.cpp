@@ -1,5 +1,6 @@
 #include "engine/settings.h"
 
+#include "engine/context.h"
 #include "engine/files.h"
 #include "engine/log.h"
 
@@ -190,25 +191,18 @@ std::string Settings::getString(const std::string& key, const std::string& fallb
     return valueOr(values_, key, fallback);
 }
 
-namespace {
-Settings& store() {
-    static Settings s;
-    return s;
-}
-} // namespace
+namespace detail {
+ENGINE_CONTEXT_PIECE(Settings)
+} // namespace detail
 
 Settings& settings() {
-    Settings& s = store();
+    Settings& s = context().settings.get();
     std::string path = writableDirectory() + kSettingsFileName;
     if (s.path() != path) {
         s = Settings(path);
         s.load();
     }
     return s;
-}
-
-void resetSettings() {
-    store() = Settings();
 }
 
 } // namespace engine

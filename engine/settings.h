@@ -54,7 +54,5 @@ inline constexpr const char* kSettingsFileName = "settings.xml";
 // The application's store: writableDirectory() + kSettingsFileName, loaded on first use. When
 // the writable directory changes, the next call opens (and loads) the store found there.
 Settings& settings();
-// Forgets the store without writing it: the next settings() loads it again (engine::resetAll).
-void resetSettings();
 
 } // namespace engine

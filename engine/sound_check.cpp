@@ -1,5 +1,6 @@
 #include "engine/sound_check.h"
 
+#include "engine/context.h"
 #include "engine/files.h"
 
 #include <cctype>
@@ -58,17 +59,21 @@ std::string decodeMp3(const std::string& path) {
 }
 #endif
 
-// What each file checked so far gave: path -> its stamp then, and the error ("" decodes).
-std::map<std::string, std::pair<FileStamp, std::string>>& checked() {
-    static std::map<std::string, std::pair<FileStamp, std::string>> known;
-    return known;
-}
-
 } // namespace
 
-void forgetSoundChecks() {
-    checked().clear();
+namespace detail {
+// What each file checked so far gave: path -> its stamp then, and the error ("" decodes).
+struct SoundCheckState {
+    std::map<std::string, std::pair<FileStamp, std::string>> known;
+};
+ENGINE_CONTEXT_PIECE(SoundCheckState)
+} // namespace detail
+
+namespace {
+std::map<std::string, std::pair<FileStamp, std::string>>& checked() {
+    return context().soundChecks.get().known;
 }
+} // namespace
 
 bool soundDecodes(const std::string& path, std::string& error) {
     auto& known = checked();

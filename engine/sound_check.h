@@ -10,7 +10,5 @@ namespace engine {
 // libmpg123 are only checked for being readable). Otherwise false with `error` set. Results are
 // kept by path and file stamp, so each file is decoded once.
 bool soundDecodes(const std::string& path, std::string& error);
-// Forgets the kept results (engine::resetAll).
-void forgetSoundChecks();
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/texture.h"
 
+#include "engine/context.h"
 #include "engine/files.h"
 #include "engine/image.h"
 #include "engine/log.h"
@@ -370,9 +371,12 @@ PixelRows bottomFirstRows(const Texture& texture) {
             -stride};
 }
 
+namespace detail {
+ENGINE_CONTEXT_PIECE(TextureCache)
+} // namespace detail
+
 TextureCache& TextureCache::instance() {
-    static TextureCache cache;
-    return cache;
+    return context().textures.get();
 }
 
 TextureCache::~TextureCache() {

@@ -2,7 +2,6 @@
 
 #include "engine/audio.h"
 #include "engine/director.h"
-#include "engine/host.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "game/app/globals.h"
@@ -10,10 +9,10 @@
 #include "game/app/splash_screen.h"
 
 // Called once by the engine's start-up code with the host's JNI environment, or nullptr when
-// the game runs without a host. The engine keeps the application; its reset deletes it.
+// the game runs without a host (the engine has taken the environment for its host calls
+// already). The engine keeps the application; its reset deletes it.
 void engine::applicationInitHook(void* jniEnv) {
     engine::log("main", jniEnv ? "application init, with host" : "application init, no host");
-    engine::setHostEnvironment(static_cast<JNIEnv*>(jniEnv));
     new GameApplication();
 }
 

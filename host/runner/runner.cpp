@@ -7,7 +7,6 @@
 #include "engine/files.h"
 #include "engine/frame.h"
 #include "engine/frame_driver.h"
-#include "engine/host.h"
 #include "engine/log.h"
 #include "engine/platform/platform.h"
 #include "engine/random.h"
@@ -531,7 +530,6 @@ std::optional<int> Session::run() {
 #elif NAILSPA_RUNNER_HAVE_WEB_HOST
     if (!options_.noHost) env = host::startWebHost(options_.adRatio);
 #endif
-    engine::setHostEnvironment(static_cast<JNIEnv*>(env));
     engine::callApplicationInit(env);
     engine::Application* app = engine::Application::instance();
     if (!app) fail(kFailure, "the application-init hook created no application");

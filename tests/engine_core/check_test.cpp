@@ -2,12 +2,23 @@
 // logged once per kind in the release mode and aborts in the sanitizer build's mode.
 #include "fixture.h"
 
+#include "engine/engine_state.h"
+
 #include <functional>
 
 namespace core_test {
 namespace {
 
 struct Probe : Layer {};
+
+// Its destructor releases it once more, below zero; the count it sees after that is kept.
+struct SelfReleasing : Ref {
+    static inline int countAfter = -1;
+    ~SelfReleasing() override {
+        release();
+        countAfter = int(referenceCount());
+    }
+};
 
 class Misuse : public EngineTest {
 protected:
@@ -46,6 +57,49 @@ protected:
              [this] { return child->parent() == scene && layer->children().empty(); },
              "cannot add child Node to Layer: it already has parent Scene; call "
              "removeFromParent() on it first"},
+            {"running nullptr", [] { Director::instance().runScene(nullptr); },
+             [this] { return Director::instance().runningScene() == scene; },
+             "cannot run scene nullptr: runScene() needs a scene; check the result of the "
+             "scene's factory before running it"},
+            {"replacing with nullptr", [] { Director::instance().replaceScene(nullptr, 1); },
+             [this] {
+                 return Director::instance().runningScene() == scene &&
+                        !Director::instance().isFading();
+             },
+             "cannot replace scene Scene(Probe) with nullptr: replaceScene() needs a scene; check "
+             "the result of the scene's factory before replacing"},
+            {"null list member inserted", [this] { list.insert(0, nullptr); },
+             [this] { return list.size() == 0; },
+             "cannot insert nullptr into a RefList<Node>: it holds objects only; check the "
+             "result of the factory before adding it"},
+            {"ancestor as child", [this] { child->addChild(scene); },
+             [this] { return scene->parent() == nullptr && child->children().empty(); },
+             "cannot add child Scene to Node: the child is an ancestor of Node, and the tree "
+             "would loop; add it to a node outside its own subtree"},
+            {"itself as child", [this] { layer->addChild(layer); },
+             [this] { return layer->parent() == nullptr && layer->children().empty(); },
+             "cannot add Layer as a child of itself: the tree would loop; add it to another "
+             "node"},
+            {"release below zero", [] { (new SelfReleasing)->release(); },
+             [] { return SelfReleasing::countAfter == 0; },
+             "cannot release SelfReleasing: it has no references left and is being destroyed; "
+             "release only the references you retained or created"},
+            {"resetAll during a frame step",
+             [this] {
+                 scene->scheduleOnce([](float) { resetAll(); }, "reset", 0);
+                 driver.step();
+             },
+             [this] { return Director::instance().runningScene() == scene; },
+             "cannot reset the engine during a frame step: the scenes and the scheduler are in "
+             "use; call resetAll() between frames, after Director::step() returns"},
+            {"director reset during a frame step",
+             [this] {
+                 scene->scheduleOnce([](float) { Director::instance().reset(); }, "reset", 0);
+                 driver.step();
+             },
+             [this] { return Director::instance().runningScene() == scene; },
+             "cannot reset the director during its frame step: scene Scene(Probe) is in use; "
+             "call reset() between frames, after step() returns"},
         };
     }
 

@@ -4,6 +4,7 @@
 
 #include "engine/application.h"
 #include "engine/audio.h"
+#include "engine/context.h"
 #include "engine/engine_state.h"
 #include "engine/files.h"
 #include "engine/host.h"
@@ -13,6 +14,7 @@
 #include "engine/particles.h"
 #include "engine/random.h"
 #include "engine/render_target.h"
+#include "engine/scheduler.h"
 #include "engine/settings.h"
 #include "engine/texture.h"
 #include "engine/thread_pool.h"
@@ -71,14 +73,43 @@ struct Piece {
 };
 
 const Piece kPieces[] = {
+    {"director",
+     [] {
+         const Director& d = Director::instance();
+         return format("%g %llu %d %d %g", double(d.windowSize().width),
+                       static_cast<unsigned long long>(d.frameCount()), d.isPaused(),
+                       d.view() != nullptr, d.animationInterval());
+     },
+     [] {
+         Director& d = Director::instance();
+         d.setWindowSize({100, 200});
+         d.setView(View::create("state"));
+         d.setAnimationInterval(0.5);
+         d.step(0.5f);
+         d.pause();
+     }},
+    {"scheduler",
+     [] {
+         return format("%d %zu", Scheduler::instance().isPaused(),
+                       Scheduler::instance().nodeCount());
+     },
+     [] {
+         static Ptr<Node> kept; // outlives the reset: its actions must not
+         kept = Node::create();
+         kept->runAction(MoveBy::create(1, {1, 0}));
+         Scheduler::instance().setPaused(true);
+     }},
+    {"event dispatcher", [] { return std::to_string(EventDispatcher::instance().isEnabled()); },
+     [] { EventDispatcher::instance().setEnabled(false); }},
     {"application",
      [] {
          return format("%d %d %d", Application::instance() != nullptr,
-                       Application::contextAttributes().depth, firstApplicationInit());
+                       Application::contextAttributes().depth, applicationInitRan());
      },
      [] {
          new Quiet; // the engine keeps it
          Application::setContextAttributes({8, 8, 8, 8, 16, 0});
+         markApplicationInitRan();
      }},
     {"picture that failed to load",
      [] {
@@ -188,6 +219,22 @@ TEST_F(State, ResetAllPutsEveryPieceBackAtItsStart) {
         resetAll();
         EXPECT_EQ(p.observe(), start);
     }
+}
+
+// Whatever a run made, a reset leaves a context with no piece made: each is made anew, as a
+// fresh process makes it, at its first use.
+TEST_F(State, ResetAllLeavesAContextWithNothingMade) {
+    scratch();
+    for (const Piece& p : kPieces) {
+        if (p.needs && !fileExists(p.needs)) continue;
+        p.change();
+        p.observe();
+    }
+    resetAll();
+    Context& c = context();
+#define EXPECT_NOT_MADE(Type, name) EXPECT_FALSE(c.name.made()) << #name;
+    ENGINE_CONTEXT_PIECES(EXPECT_NOT_MADE)
+#undef EXPECT_NOT_MADE
 }
 
 } // namespace
