@@ -168,11 +168,6 @@ inline i16x8 pairWeights(uint32_t w) {
     const int16_t l = int16_t(kWeightOne - w), r = int16_t(w);
     return i16x8{l, r, l, r, l, r, l, r};
 }
-inline i16x8 loadWeights(const int16_t* p) {
-    i16x8 v;
-    std::memcpy(&v, p, 16);
-    return v;
-}
 
 // Two pixels' lanes [r0 g0 b0 a0 r1 g1 b1 a1] as [r0 r1 g0 g1 b0 b1 a0 a1].
 inline u16x8 pairChannels(u16x8 v) {
