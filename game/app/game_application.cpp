@@ -12,7 +12,7 @@
 // Called once by the engine's start-up code with the host's JNI environment, or nullptr when
 // the game runs without a host. The engine keeps the application; its reset deletes it.
 void engine::applicationInitHook(void* jniEnv) {
-    engine::log("main", jniEnv ? "application init, with host" : "application init, no host");
+    engine::debugLog("main", jniEnv ? "application init, with host" : "application init, no host");
     engine::setHostEnvironment(static_cast<JNIEnv*>(jniEnv));
     new GameApplication();
 }
