@@ -27,7 +27,7 @@ FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS := script options settings particles picture
 
-.PHONY: build play test bench fuzz
+.PHONY: build play test test-native bench fuzz
 
 build:
 	$(deps)
@@ -38,14 +38,27 @@ play:
 	$(release_build)
 	bash tools/play.sh $(BUILD)
 
-test:
-	$(deps)
+define san_build
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNAILSPA_SANITIZE=ON -DNAILSPA_WERROR=$(WERROR) \
 	    -DCMAKE_CXX_FLAGS_DEBUG="$(SAN_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(SAN_FLAGS)"
 	cmake --build $(SAN_BUILD) -j$(JOBS)
+endef
+CTEST := $(SAN_ENV) ctest --output-on-failure --timeout 600 -j$(JOBS)
+
+# The whole suite (what CI runs): the sanitizer build, the browser build, every test.
+test:
+	$(deps)
+	$(san_build)
 	$(MAKE) --no-print-directory web-build ASSET_BUILD=$(SAN_BUILD)
 	$(web_test_modules)
-	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure --timeout 600 -j$(JOBS)
+	cd $(SAN_BUILD) && $(CTEST)
+
+# The suite without the browser build, for a machine without emscripten or Chromium: every
+# test but the browser build's (web.*).
+test-native:
+	bash tools/install-deps.sh native
+	$(san_build)
+	cd $(SAN_BUILD) && $(CTEST) -E '^web\.'
 
 bench:
 	$(deps)
