@@ -9,12 +9,15 @@ SAN_FLAGS := -g -O1
 SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
+# WERROR=ON: compiler warnings are errors (CI sets it; see .ci/run).
+WERROR ?= OFF
+
 define deps
 	bash tools/install-deps.sh
 endef
 
 define release_build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DNAILSPA_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j$(JOBS)
 endef
 
@@ -24,7 +27,7 @@ FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS := script options settings particles picture
 
-.PHONY: build play test bench fuzz
+.PHONY: build play test test-native bench fuzz
 
 build:
 	$(deps)
@@ -35,14 +38,27 @@ play:
 	$(release_build)
 	bash tools/play.sh $(BUILD)
 
-test:
-	$(deps)
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNAILSPA_SANITIZE=ON \
+define san_build
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNAILSPA_SANITIZE=ON -DNAILSPA_WERROR=$(WERROR) \
 	    -DCMAKE_CXX_FLAGS_DEBUG="$(SAN_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(SAN_FLAGS)"
 	cmake --build $(SAN_BUILD) -j$(JOBS)
+endef
+CTEST := $(SAN_ENV) ctest --output-on-failure --timeout 600 -j$(JOBS)
+
+# The whole suite (what CI runs): the sanitizer build, the browser build, every test.
+test:
+	$(deps)
+	$(san_build)
 	$(MAKE) --no-print-directory web-build ASSET_BUILD=$(SAN_BUILD)
 	$(web_test_modules)
-	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure --timeout 600 -j$(JOBS)
+	cd $(SAN_BUILD) && $(CTEST)
+
+# The suite without the browser build, for a machine without emscripten or Chromium: every
+# test but the browser build's (web.*).
+test-native:
+	bash tools/install-deps.sh native
+	$(san_build)
+	cd $(SAN_BUILD) && $(CTEST) -E '^web\.'
 
 bench:
 	$(deps)
@@ -71,11 +87,11 @@ web:
 	$(MAKE) --no-print-directory web-build
 
 web-build:
-	cmake -S . -B $(ASSET_BUILD) $(if $(filter $(ASSET_BUILD),$(BUILD)),-DCMAKE_BUILD_TYPE=Release)
+	cmake -S . -B $(ASSET_BUILD) -DNAILSPA_WERROR=$(WERROR) $(if $(filter $(ASSET_BUILD),$(BUILD)),-DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(ASSET_BUILD) -j$(JOBS) --target nailspa_assets
 	prefix=$$(JOBS=$(JOBS) bash tools/web/libs.sh) && \
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	    -DNAILSPA_TESTS=OFF -DNAILSPA_BENCH=OFF -DNAILSPA_WASM_PREFIX=$$prefix \
+	    -DNAILSPA_TESTS=OFF -DNAILSPA_BENCH=OFF -DNAILSPA_WASM_PREFIX=$$prefix -DNAILSPA_WERROR=$(WERROR) \
 	    -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tools/web/node-emulator.sh
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
 	bash tools/web/site.sh $(WEB_BUILD) $(ASSET_BUILD)/assets

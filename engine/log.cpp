@@ -19,6 +19,21 @@ LogSink& sink() {
     return context().log.get().sink;
 }
 
+bool& debugShown() {
+    static bool shown = true;
+    return shown;
+}
+
+void write(std::string_view tag, std::string_view line, bool debug) {
+    if (auto& s = sink()) {
+        s(tag, line);
+        return;
+    }
+    if (debug && !debugShown()) return;
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(tag.size()), tag.data(),
+                 static_cast<int>(line.size()), line.data());
+}
+
 std::string vformat(const char* fmt, va_list args) {
     char small[256];
     va_list copy;
@@ -37,13 +52,12 @@ void setLogSink(LogSink s) {
     sink() = std::move(s);
 }
 
+void showDebugLog(bool shown) {
+    debugShown() = shown;
+}
+
 void log(std::string_view tag, std::string_view line) {
-    if (auto& s = sink()) {
-        s(tag, line);
-        return;
-    }
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(tag.size()), tag.data(),
-                 static_cast<int>(line.size()), line.data());
+    write(tag, line, false);
 }
 
 void logf(std::string_view tag, const char* fmt, ...) {
@@ -51,7 +65,19 @@ void logf(std::string_view tag, const char* fmt, ...) {
     va_start(args, fmt);
     std::string line = vformat(fmt, args);
     va_end(args);
-    log(tag, line);
+    write(tag, line, false);
+}
+
+void debugLog(std::string_view tag, std::string_view line) {
+    write(tag, line, true);
+}
+
+void debugLogf(std::string_view tag, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string line = vformat(fmt, args);
+    va_end(args);
+    write(tag, line, true);
 }
 
 std::string format(const char* fmt, ...) {

@@ -1,5 +1,7 @@
-// Debug log: one line under a tag. The default sink writes "TAG: line" to stderr; tests and the
-// runner may install their own.
+// The log: one line under a tag. Two kinds of line: warnings (what could not be done: a missing
+// picture, a bad file) and debug lines (the game's own account of what it does, a line per touch).
+// The default sink writes "TAG: line" to stderr, debug lines only while they are shown; tests
+// and the runner may install their own, which receives every line.
 #pragma once
 
 #include <functional>
@@ -11,9 +13,16 @@ namespace engine {
 using LogSink = std::function<void(std::string_view tag, std::string_view line)>;
 // An empty sink restores the default.
 void setLogSink(LogSink sink);
+// Whether the default sink writes debug lines (it does unless told; the runner shows them with
+// --log). Warnings are always written.
+void showDebugLog(bool shown);
 
+// A warning.
 void log(std::string_view tag, std::string_view line);
 void logf(std::string_view tag, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// A debug line.
+void debugLog(std::string_view tag, std::string_view line);
+void debugLogf(std::string_view tag, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // printf-style formatting into a string (any length).
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

@@ -205,6 +205,7 @@ std::shared_ptr<uint8_t> newBlock(size_t size) {
     return std::shared_ptr<uint8_t>(p, freeing(size, nullptr));
 }
 
+#ifdef ENGINE_MAPPED_PIXELS
 bool allZero(const uint8_t* p, size_t n) {
     size_t i = 0;
     for (; i + 64 <= n; i += 64) {
@@ -217,7 +218,6 @@ bool allZero(const uint8_t* p, size_t n) {
     return true;
 }
 
-#ifdef ENGINE_MAPPED_PIXELS
 // `size` bytes of `from` in a new mapped block, its all-zero pages left untouched; nullptr when
 // the system gives no mapping.
 std::shared_ptr<uint8_t> sparseCopy(const uint8_t* from, size_t size, const ContentKey* key) {

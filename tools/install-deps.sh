@@ -23,9 +23,12 @@ packages=(
     # the GPU renderer: GLES 3 and EGL headers, Mesa's drivers (llvmpipe where there is no GPU)
     # for the window's context and the tests' context without a display
     libgles-dev libegl-dev libegl-mesa0 libglx-mesa0 libgl1-mesa-dri
-    # the browser build and its tests: emscripten (acorn for its optimiser), headless Chromium
-    emscripten node-acorn chromium
 )
+# The browser build and its tests: emscripten (acorn for its optimiser), headless Chromium;
+# `install-deps.sh native` (make test-native) leaves them out.
+if [[ "${1:-}" != "native" ]]; then
+    packages+=(emscripten node-acorn chromium)
+fi
 
 # `install-deps.sh fuzz`: also clang and its libFuzzer runtime, for `make fuzz` only.
 if [[ "${1:-}" == "fuzz" ]]; then

@@ -98,7 +98,7 @@ EM_JS(int, ns_canvas_open, (int width, int height, int backKey), {
         if (e.key === 'Backspace' || e.key === 'Escape') e.preventDefault();
         // Undo and redo: Ctrl (or Cmd) with Z or Y, as the engine's codes with kKeyCtrl (1 << 16)
         // and kKeyShift (1 << 17); the browser's other shortcuts stay the browser's.
-        const letter = e.key.length === 1 ? e.key.toUpperCase() : '';
+        const letter = e.key.length === 1 ? e.key.toUpperCase() : "";
         if ((e.ctrlKey || e.metaKey) && (letter === 'Z' || letter === 'Y')) {
             e.preventDefault();
             if (!e.repeat)

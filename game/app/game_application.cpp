@@ -12,7 +12,7 @@
 // the game runs without a host (the engine has taken the environment for its host calls
 // already). The engine keeps the application; its reset deletes it.
 void engine::applicationInitHook(void* jniEnv) {
-    engine::log("main", jniEnv ? "application init, with host" : "application init, no host");
+    engine::debugLog("main", jniEnv ? "application init, with host" : "application init, no host");
     new GameApplication();
 }
 

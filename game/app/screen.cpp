@@ -137,8 +137,8 @@ void ScreenBase::convertTouch(engine::Touch* touch) {
 void ScreenBase::logTouchEnd() {
     if (config_.touchEndLog == TouchEndLog::None) return;
     // The line's text is part of the game's design and must stay as it is.
-    engine::logf("game", "pos[%d]=Vec2(%0.2f,%0.2f);", endedTouchCount,
-                 static_cast<double>(touchPoint.x), static_cast<double>(touchPoint.y));
+    engine::debugLogf("game", "pos[%d]=Vec2(%0.2f,%0.2f);", endedTouchCount,
+                      static_cast<double>(touchPoint.x), static_cast<double>(touchPoint.y));
     if (config_.touchEndLog == TouchEndLog::Counted) ++endedTouchCount;
 }
 

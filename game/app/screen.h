@@ -123,7 +123,7 @@ public:
     virtual void onTouchEnded(engine::Touch* touch, engine::InputEvent* event);
     virtual void onTouchCancelled(engine::Touch* touch, engine::InputEvent* event);
     // Key released; the default follows the screen's BackKey rule.
-    virtual void onKeyReleased(int keyCode, engine::InputEvent* event);
+    void onKeyReleased(int keyCode, engine::InputEvent* event) override;
 
     // The back-key pattern's guard node (a picture that is always present) and action.
     virtual engine::Node* backKeyGuard() { return nullptr; }

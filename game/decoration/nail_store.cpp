@@ -256,6 +256,6 @@ void MainView::removeOldNail() {
         engine::removeFile(nailUpPartPath(n));
         ++deleted;
         // The line "FILE Deleted : %d" is part of the game's design and must stay as it is.
-        engine::logf("game", "FILE Deleted : %d", deleted);
+        engine::debugLogf("game", "FILE Deleted : %d", deleted);
     }
 }

@@ -123,7 +123,7 @@ void HandSpa::build() {
     brush->setBlendFunc(engine::kBlendEraseColor);
 
     // The line "ABC : 5" is part of the game's design and must stay as it is.
-    engine::log("game", "ABC : 5");
+    engine::debugLog("game", "ABC : 5");
 
     for (int i = 0; i < kNails; ++i) {
         Sprite* ring = addSprite(this, pictures::kRoundHint, kParkingPoint, kHintZ);

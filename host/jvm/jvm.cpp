@@ -96,6 +96,7 @@ bool startJvm(const JvmOptions& options) {
     std::vector<std::string> args = {
         "-Djava.class.path=" + classPath,
         engine::format("-Dnailspa.adRatio=%.9g", static_cast<double>(options.adRatio)),
+        std::string("-Dnailspa.reportCalls=") + (options.reportCalls ? "true" : "false"),
         "-Xrs",             // signals stay with the game process
         "-Xmx64m",          // the stand-in needs next to nothing
         "-XX:+UseSerialGC", // and no pool of collector threads

@@ -8,6 +8,7 @@
 //
 //     host::JvmOptions jvm;
 //     jvm.adRatio = options.adRatio;                         // --ad-ratio
+//     jvm.reportCalls = options.log;                         // --log
 //     JNIEnv* env = (!options.noHost && host::startJvm(jvm)) ? host::jvmEnv() : nullptr;
 //     <application-init hook>(env);                          // nullptr: the game has no host
 //     ... run ...
@@ -28,6 +29,7 @@ namespace host {
 struct JvmOptions {
     std::string classPath;   // "" = the stand-in compiled by this build (defaultHostClassPath)
     float adRatio = 1.0f;    // what the stand-in's getAdScaleRatio answers
+    bool reportCalls = true; // each call on standard error (failures are reported anyway)
     std::string writableDir; // gallery copies go to its Gallery/; "" = engine::writableDirectory()
     std::string libjvmPath;  // "" = found through JAVA_HOME or the build-time JDK
 };

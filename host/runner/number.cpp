@@ -158,8 +158,8 @@ std::string formatFloat(float v) {
     // The e form: d[.ddd]e±XX, at least two exponent digits.
     char expText[16];
     std::snprintf(expText, sizeof expText, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    std::string sci = digits.substr(0, 1);
-    if (n > 1) sci += "." + digits.substr(1);
+    std::string sci(1, digits[0]);
+    if (n > 1) sci.append(".").append(digits, 1);
     sci += expText;
 
     // Plain decimals; a whole number wider than the digits is printed exactly, since among texts

@@ -30,6 +30,7 @@ const char* usage() {
   --headless          no window: simulated time, 60 frames a simulated second, as fast as possible
   --script FILE       play the commands of FILE; with a window they play in real time
   --trace             print the trace on standard output
+  --log               print the game's debug log on standard error (warnings are always printed)
   --seed N            seed of the random source (default: the clock with a window, 1 headless)
   --size WxH          window size in pixels (default: a window of the design's shape within 90 %
                       of the display's usable height; headless 768x1024); wider than tall gives
@@ -92,6 +93,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             ok = flag(out.headless);
         } else if (name == "--trace") {
             ok = flag(out.trace);
+        } else if (name == "--log") {
+            ok = flag(out.log);
         } else if (name == "--no-host") {
             ok = flag(out.noHost);
         } else if (name == "--help" || name == "-h") {

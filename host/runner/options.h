@@ -15,6 +15,7 @@ struct Options {
     bool headless = false;
     std::string script; // empty: no script
     bool trace = false;
+    bool log = false;             // the game's debug log on standard error
     std::optional<uint32_t> seed; // unset: the clock with a window, 1 headless
     int width = 768, height = 1024;
     bool sizeGiven = false; // --size was given; else a window fits the display

@@ -165,6 +165,7 @@ private:
 
 void Session::setUp() {
     bool headless = options_.headless;
+    engine::showDebugLog(options_.log);
     if (!options_.record.empty() && !canWrite(options_.record))
         fail(kFailure, recordingError(options_.record));
     platform_ = headless ? engine::platform::createHeadless() : engine::platform::createWindow();
@@ -525,10 +526,11 @@ std::optional<int> Session::run() {
     if (!options_.noHost) {
         host::JvmOptions jvm;
         jvm.adRatio = options_.adRatio;
+        jvm.reportCalls = options_.log;
         if (host::startJvm(jvm)) env = host::jvmEnv();
     }
 #elif NAILSPA_RUNNER_HAVE_WEB_HOST
-    if (!options_.noHost) env = host::startWebHost(options_.adRatio);
+    if (!options_.noHost) env = host::startWebHost(options_.adRatio, options_.log);
 #endif
     engine::callApplicationInit(env);
     engine::Application* app = engine::Application::instance();

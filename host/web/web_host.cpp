@@ -31,8 +31,9 @@ EM_JS(void, ns_host_open_url, (const char* url), {
 });
 
 // Copies the picture beside the earlier ones (never over one) and hands the copy to the page,
-// which offers it to the player (share sheet or download) under the copy's name.
-EM_JS(void, ns_host_save, (const char* path, const char* gallery, int maxEntries), {
+// which offers it to the player (share sheet or download) under the copy's name. A copy made is
+// reported when `calls` is set, a failure always.
+EM_JS(void, ns_host_save, (const char* path, const char* gallery, int maxEntries, int calls), {
     const source = UTF8ToString(path);
     const folder = UTF8ToString(gallery);
     const page = typeof document !== 'undefined';
@@ -56,7 +57,7 @@ EM_JS(void, ns_host_save, (const char* path, const char* gallery, int maxEntries
             fail('AppActivity: saveToGallery ' + source + ' failed: ' + e);
             return;
         }
-        report('AppActivity: saveToGallery ' + source + ' -> ' + target);
+        if (calls) report('AppActivity: saveToGallery ' + source + ' -> ' + target);
         if (Module['onFileWritten']) Module['onFileWritten'](target);
         const type = extension === '.png' ? 'image/png' : 'application/octet-stream';
         if (page && Module['offerPicture']) Module['offerPicture'](name, bytes, type);
@@ -94,7 +95,8 @@ ActivityClass gActivity; // the one class there is
 
 struct State {
     float adRatio = 1.0f;
-    bool pending = false; // a "Java exception": a lookup that failed
+    bool reportCalls = true; // else only failures are reported
+    bool pending = false;    // a "Java exception": a lookup that failed
     std::set<std::unique_ptr<std::string>> strings;
     JNINativeInterface_ functions{};
     JNIInvokeInterface_ vmFunctions{};
@@ -123,20 +125,20 @@ bool urlIsWeb(const std::string& url) {
 
 void callVoid(const Method& m, va_list args) {
     if (m.call == Call::Ad) {
-        if (!ns_host_ad()) ns_host_report("ShowFullScreenAd");
+        if (!ns_host_ad() && state().reportCalls) ns_host_report("ShowFullScreenAd");
         return;
     }
     const std::string* arg = string(va_arg(args, jobject));
     std::string text = arg ? *arg : "";
     if (m.call == Call::OpenUrl) {
-        ns_host_report(("openURL " + text).c_str());
+        if (state().reportCalls) ns_host_report(("openURL " + text).c_str());
         if (urlIsWeb(text))
             ns_host_open_url(text.c_str());
         else
             ns_host_report(("openURL " + text + " ignored: not a web address").c_str());
     } else if (m.call == Call::Save) {
         std::string folder = engine::writableDirectory() + kGalleryFolder;
-        ns_host_save(text.c_str(), folder.c_str(), kMaxGalleryEntries);
+        ns_host_save(text.c_str(), folder.c_str(), kMaxGalleryEntries, state().reportCalls);
     }
 }
 
@@ -198,9 +200,10 @@ jfloat JNICALL callStaticFloatMethodV(JNIEnv*, jclass, jmethodID id, va_list) {
 
 } // namespace
 
-JNIEnv* startWebHost(float adRatio) {
+JNIEnv* startWebHost(float adRatio, bool reportCalls) {
     State& s = state();
     s.adRatio = adRatio;
+    s.reportCalls = reportCalls;
     s.functions.GetJavaVM = getJavaVM;
     s.functions.FindClass = findClass;
     s.functions.GetStaticMethodID = getStaticMethodID;

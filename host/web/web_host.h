@@ -10,7 +10,7 @@
 //   getAdScaleRatio    the ratio the runner was given (--ad-ratio, from the page's address)
 //
 // Outside a page (node) every call is only reported on standard error, as the desktop stand-in
-// reports it.
+// reports it; with `reportCalls` false only the failures are.
 #pragma once
 
 #include "engine/host.h"
@@ -18,6 +18,6 @@
 namespace host {
 
 // The environment to hand to the application-init hook; the same one on every call.
-JNIEnv* startWebHost(float adRatio);
+JNIEnv* startWebHost(float adRatio, bool reportCalls);
 
 } // namespace host

@@ -118,7 +118,9 @@ TEST_F(DurableWrite, SyncsTheTemporaryBeforeTheRenameAndTheFolderAfterIt) {
         std::vector<unsigned char> bytes;
         ASSERT_TRUE(readFile(path, bytes));
         const std::string now(bytes.begin(), bytes.end());
-        if (!c.onDisk.empty()) EXPECT_EQ(now, c.onDisk);
+        if (!c.onDisk.empty()) {
+            EXPECT_EQ(now, c.onDisk);
+        }
         ASSERT_EQ(synced.size(), 2u);
         EXPECT_EQ(synced[0].path, real("f.xml.tmp"));
         EXPECT_EQ(synced[0].target, "old"); // before the rename
@@ -153,7 +155,9 @@ TEST_F(DurableWrite, AFailedSyncIsAFailedWrite) {
         std::string failed, reason;
         EXPECT_EQ(replaceFile(path, path + ".tmp", "new", 3, true, failed, reason), c.written);
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
-        if (!c.written) EXPECT_EQ(failed, path);
+        if (!c.written) {
+            EXPECT_EQ(failed, path);
+        }
         std::vector<unsigned char> bytes;
         ASSERT_TRUE(readFile(path, bytes));
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.target);

@@ -233,6 +233,36 @@ TEST_F(Runner, BadInputGivesStatusAndReason) {
 }
 
 // A recorded session replays to the same trace, line for line.
+// The application's debug lines reach standard error only with --log; a warning (a sound that
+// does not decode) always does. A trace takes both, as log lines, whatever --log says.
+TEST_F(Runner, DebugLogOnStandardErrorOnlyWithLog) {
+    writeText(path("assets/tap.mp3"), "not a sound");
+    const std::string debug = "tap 1 at 384.00,512.00", warning = "cannot decode effect tap.mp3";
+    struct Case {
+        std::vector<std::string> args;
+        bool debugOnErr, warningOnErr;
+    };
+    const Case cases[] = {
+        {{}, false, true},
+        {{"--log"}, true, true},
+        {{"--trace"}, false, false},
+        {{"--trace", "--log"}, false, false},
+    };
+    writeText(path("play.script"), "wait 0.5\ntap 384 512\nwait 0.1\n");
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "--script", path("play.script").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const bool traced = !c.args.empty() && c.args[0] == "--trace";
+        SCOPED_TRACE(c.args.empty() ? "no option" : c.args.back());
+        EXPECT_EQ(r.err.find("sample: " + debug) != std::string::npos, c.debugOnErr) << r.err;
+        EXPECT_EQ(r.err.find("audio: " + warning) != std::string::npos, c.warningOnErr) << r.err;
+        EXPECT_EQ(r.out.find("log " + debug) != std::string::npos, traced) << r.out;
+        EXPECT_EQ(r.out.find("log " + warning) != std::string::npos, traced) << r.out;
+    }
+}
+
 TEST_F(Runner, RecordThenReplayGivesTheSameTrace) {
     Outcome first = script("wait 0.3\n"
                            "down 300 500 2\n"

@@ -43,18 +43,20 @@ TEST(Options, DefaultsAndEveryOption) {
     std::string err;
     ASSERT_TRUE(parse({}, o, err));
     EXPECT_FALSE(o.headless);
+    EXPECT_FALSE(o.log);
     EXPECT_EQ(o.width, 768);
     EXPECT_EQ(o.height, 1024);
     EXPECT_FALSE(o.seed.has_value());
     EXPECT_FLOAT_EQ(o.adRatio, 1.0f);
     EXPECT_EQ(o.renderer, Renderer::Gpu);
 
-    ASSERT_TRUE(parse({"--headless", "--script", "a b.script", "--trace", "--seed", "4294967295",
-                       "--size=1024x768", "--assets", "/x", "--writable", "w", "--no-host",
-                       "--ad-ratio", "0.9", "--record", "r.script", "--renderer", "software"},
-                      o, err))
+    ASSERT_TRUE(
+        parse({"--headless", "--script", "a b.script", "--trace", "--log", "--seed", "4294967295",
+               "--size=1024x768", "--assets", "/x", "--writable", "w", "--no-host", "--ad-ratio",
+               "0.9", "--record", "r.script", "--renderer", "software"},
+              o, err))
         << err;
-    EXPECT_TRUE(o.headless && o.trace && o.noHost);
+    EXPECT_TRUE(o.headless && o.trace && o.log && o.noHost);
     EXPECT_EQ(o.script, "a b.script");
     EXPECT_EQ(*o.seed, 4294967295u);
     EXPECT_EQ(o.width, 1024);
@@ -91,6 +93,7 @@ TEST(Options, BadInputIsRefusedWithAReason) {
         {{"--ad-ratio", "1.0001"}, "--ad-ratio"},
         {{"--ad-ratio", "nan"}, "--ad-ratio"},
         {{"--headless=1"}, "takes no value"},
+        {{"--log=1"}, "takes no value"},
         {{"--renderer", "opengl"}, "--renderer"},
         {{"--assets", ""}, "non-empty"},
     };

@@ -27,6 +27,7 @@ struct Expect {
 struct Played {
     int status = -1;
     std::vector<Line> trace;
+    std::string err;
     fs::path dir;
 
     int count(const std::string& text) const {
@@ -43,7 +44,8 @@ struct Played {
 
 class ScreensE2E : public ::testing::Test {
 protected:
-    Played play(const std::string& script, bool host = false) {
+    Played play(const std::string& script, bool host = false,
+                const std::vector<std::string>& extra = {}) {
         Played run;
         run.dir = fs::path(::testing::TempDir()) /
                   ("nailspa_screens_e2e_" + script + "_" + std::to_string(::getpid()));
@@ -60,9 +62,11 @@ protected:
                                          std::string(NAILSPA_SOURCE_DIR) + "/tests/screens/e2e/" +
                                              script + ".script"};
         if (!host) argv.push_back("--no-host");
+        argv.insert(argv.end(), extra.begin(), extra.end());
         const test_support::ChildOutcome r = test_support::runChild(std::move(argv), run.dir);
         run.trace = test_support::traceLines(r.out);
         run.status = r.status;
+        run.err = r.err;
         return run;
     }
 
@@ -158,6 +162,12 @@ TEST_F(ScreensE2E, LevelScreenAsksForOneAdvertisementTwoSecondsIn) {
     EXPECT_EQ(run.count("host ShowFullScreenAd"), 2);
     EXPECT_EQ(run.count("replace LevelScreen 0.5"), 1);
     EXPECT_EQ(run.trace.back().text.rfind("replace", 0), std::string::npos);
+
+    // The stand-in's report of each call is on standard error only with --log.
+    const std::string reported = "AppActivity: ShowFullScreenAd";
+    EXPECT_EQ(run.err.find(reported), std::string::npos) << run.err;
+    Played logged = play("level", true, {"--log"});
+    EXPECT_NE(logged.err.find(reported), std::string::npos) << logged.err;
 }
 
 } // namespace

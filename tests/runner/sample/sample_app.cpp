@@ -1,6 +1,6 @@
 // A tiny application for the runner's end-to-end tests, linked instead of the game: one screen
 // with a background, a button, a few randomly placed stars and a label. Tapping the button
-// counts (a sound, a log line; the third tap replaces the scene with a 0.5 s fade), the back
+// counts (a sound, a debug line; the third tap replaces the scene with a 0.5 s fade), the back
 // key opens or closes an overlay, and a tap while the overlay is open ends the engine.
 #include "engine/action.h"
 #include "engine/application.h"
@@ -108,7 +108,7 @@ private:
         ++taps_;
         label_->setText("taps " + std::to_string(taps_));
         playEffect("tap.mp3");
-        logf("sample", "tap %d at %.2f,%.2f", taps_, p.x, p.y);
+        debugLogf("sample", "tap %d at %.2f,%.2f", taps_, p.x, p.y);
         if (taps_ == kTapsToReplace) Director::instance().replaceScene(createScene(), kReplaceFade);
         return true;
     }

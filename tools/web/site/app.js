@@ -256,7 +256,9 @@ function countWork(ms, played, frame, heapBytes) {
 }
 
 function gameArguments(size) {
-  const args = ['--size', size[0] + 'x' + size[1], '--assets', ASSETS, '--writable', WRITABLE];
+  // The console is the page's log: the game's debug lines and the host's calls go there too.
+  const args = ['--size', size[0] + 'x' + size[1], '--assets', ASSETS, '--writable', WRITABLE,
+                '--log'];
   // A banner takes at most half the screen: the runner refuses other ratios.
   const ratio = params.get('ad-ratio');
   if (ratio !== null) {
