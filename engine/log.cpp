@@ -10,6 +10,7 @@ namespace engine {
 namespace detail {
 struct LogState {
     LogSink sink;
+    bool debugShown = true; // debug lines on standard error when no sink takes them
 };
 ENGINE_CONTEXT_PIECE(LogState)
 } // namespace detail
@@ -20,8 +21,7 @@ LogSink& sink() {
 }
 
 bool& debugShown() {
-    static bool shown = true;
-    return shown;
+    return context().log.get().debugShown;
 }
 
 void write(std::string_view tag, std::string_view line, bool debug) {

@@ -13,8 +13,8 @@ namespace engine {
 using LogSink = std::function<void(std::string_view tag, std::string_view line)>;
 // An empty sink restores the default.
 void setLogSink(LogSink sink);
-// Whether the default sink writes debug lines (it does unless told; the runner shows them with
-// --log). Warnings are always written.
+// Whether the default sink writes debug lines (it does unless told, and again after resetAll;
+// the runner shows them with --log). Warnings are always written.
 void showDebugLog(bool shown);
 
 // A warning.
