@@ -127,6 +127,51 @@ enum Kind : int { kSolid = 0, kNearest = 1, kBilinear = 2 };
 // A covered region that holds every texel position.
 constexpr float kOpen = 1e30f;
 
+// Target pixels [x0, x1) x [y0, y1).
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    long long area() const { return empty() ? 0 : (long long)(x1 - x0) * (y1 - y0); }
+    bool contains(const Box& o) const {
+        return o.x0 >= x0 && o.x1 <= x1 && o.y0 >= y0 && o.y1 <= y1;
+    }
+};
+Box intersect(const Box& a, const Box& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+Box unite(const Box& a, const Box& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+// Appends the parts of `a` outside `b` (at most four) to `out`.
+void subtract(const Box& a, const Box& b, std::vector<Box>& out) {
+    const Box i = intersect(a, b);
+    if (i.empty()) {
+        out.push_back(a);
+        return;
+    }
+    if (a.y0 < i.y0) out.push_back({a.x0, a.y0, a.x1, i.y0});
+    if (i.y1 < a.y1) out.push_back({a.x0, i.y1, a.x1, a.y1});
+    if (a.x0 < i.x0) out.push_back({a.x0, i.y0, i.x0, i.y1});
+    if (i.x1 < a.x1) out.push_back({i.x1, i.y0, a.x1, i.y1});
+}
+
+// Inclusive texel rectangle [c0, c1] x [r0, r1]; c0 > c1: none.
+struct TexelBox {
+    int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+    bool empty() const { return c0 > c1 || r0 > r1; }
+    bool operator==(const TexelBox&) const = default;
+};
+
+// What hides what: occluders smaller than this many pixels are not worth testing against,
+// and a quad is cut into at most this many pieces.
+constexpr long long kMinOccluderArea = 2048;
+constexpr size_t kMaxPieces = 24;
+constexpr size_t kMaxOccluders = 48;
+// Sources smaller than this many texels are not searched for an opaque rectangle.
+constexpr long long kMinOpaqueSearch = 4096;
+
 GLenum glFactor(BlendFactor f) {
     switch (f) {
     case BlendFactor::Zero:
@@ -196,6 +241,57 @@ void span1D(double a, double b, double lo, double hi, int clipLo, int clipHi, in
     p0 = s, p1 = std::max(s, t);
 }
 
+// The texels of `src` that are not fully clear, bounded (empty: all are clear).
+TexelBox clearBounds(const std::vector<Texture::RowSpan>& spans, const TexelBox& src) {
+    TexelBox b{src.c1 + 1, src.c0 - 1, src.r1 + 1, src.r0 - 1};
+    for (int r = src.r0; r <= src.r1; ++r) {
+        const Texture::RowSpan& s = spans[size_t(r)];
+        const int first = std::max(s.first, src.c0), last = std::min(s.last, src.c1);
+        if (first > last) continue;
+        b.c0 = std::min(b.c0, first), b.c1 = std::max(b.c1, last);
+        b.r0 = std::min(b.r0, r), b.r1 = std::max(b.r1, r);
+    }
+    return b.empty() ? TexelBox{} : b;
+}
+
+// A large rectangle of fully opaque texels inside `src` (not always the largest): from a few
+// seed rows, rows are added above or below, whichever keeps the common opaque run wider, and the
+// largest rectangle met on the way is kept.
+TexelBox opaqueRect(const std::vector<Texture::RowSpan>& spans, const TexelBox& src) {
+    auto run = [&](int r, int& lo, int& hi) {
+        lo = std::max(lo, std::max(spans[size_t(r)].opaqueFirst, src.c0));
+        hi = std::min(hi, std::min(spans[size_t(r)].opaqueLast, src.c1));
+    };
+    TexelBox best;
+    long long bestArea = 0;
+    const int rows = src.r1 - src.r0 + 1;
+    for (int k = 1; k <= 5; ++k) {
+        const int seed = src.r0 + rows * k / 6;
+        int lo = src.c0, hi = src.c1;
+        run(seed, lo, hi);
+        int top = seed, bottom = seed;
+        while (lo <= hi) {
+            const long long area = (long long)(hi - lo + 1) * (top - bottom + 1);
+            if (area > bestArea) bestArea = area, best = {lo, hi, bottom, top};
+            int ulo = lo, uhi = hi, dlo = lo, dhi = hi;
+            if (top < src.r1)
+                run(top + 1, ulo, uhi);
+            else
+                ulo = 1, uhi = 0;
+            if (bottom > src.r0)
+                run(bottom - 1, dlo, dhi);
+            else
+                dlo = 1, dhi = 0;
+            if (uhi - ulo < 0 && dhi - dlo < 0) break;
+            if (uhi - ulo >= dhi - dlo)
+                ++top, lo = ulo, hi = uhi;
+            else
+                --bottom, lo = dlo, hi = dhi;
+        }
+    }
+    return best;
+}
+
 GLuint compile(GLenum type, const std::string& source, std::string& error) {
     GLuint s = glCreateShader(type);
     const char* text = source.c_str();
@@ -252,6 +348,23 @@ struct GpuRenderer::State final : Texture::PixelSource {
         int width = 0, height = 0;
         uint64_t generation = ~uint64_t(0); // of the engine texture's pixels it holds
         Texture* held = nullptr;            // the engine texture, while the GPU's pixels are newer
+        Box drawn;                          // while held: the pixels that may not be clear
+        uint64_t uploadedInList = 0;        // stats.lists when last uploaded
+        // What the pixels of the last source rectangle looked at hold, at `analysed`.
+        uint64_t analysed = ~uint64_t(0);
+        TexelBox analysedSrc, bounds, opaque;
+    };
+    // A quad as drawn: its instance, the pixels it may change and those it hides.
+    struct Part {
+        Instance q;
+        GLuint texture = 0;
+        BlendFunc blend;
+        bool axis = false; // rasterised as its pixel box
+        Box box;           // pixels it may change (axis-aligned: exactly those it covers)
+        Box occluder;      // pixels it makes opaque, replacing what was under them
+        TexelMap map;
+        double sx = 0, sy = 0, sw = 1, sh = 1; // source rectangle, texels
+        int pieceFirst = 0, pieceCount = 0;    // its visible pieces (axis-aligned), in `pieces`
     };
     struct Op {
         enum Type { Clear, Draw } type = Draw;
@@ -281,6 +394,8 @@ struct GpuRenderer::State final : Texture::PixelSource {
     std::vector<uint64_t> dead; // ids of engine textures destroyed since the last list
     std::vector<Instance> instances;
     std::vector<Op> ops;
+    std::vector<Part> parts;
+    std::vector<Box> occluders, pieces, cut;
     bool oversizeLogged = false;
 
     bool makeObjects(std::string& error);
@@ -292,8 +407,10 @@ struct GpuRenderer::State final : Texture::PixelSource {
     void freeDead();
     GlTexture* ensure(Texture& t, bool contentsNeeded);
     GlTexture* ensureTarget(Texture& t, bool contentsNeeded);
-    void run(const DrawList& list, GLuint framebuffer, int width, int height);
-    bool addQuad(const DrawCommand& c, int width, int height, Instance& out);
+    Box run(const DrawList& list, GLuint framebuffer, int width, int height, Box drawn);
+    bool addQuad(const DrawCommand& c, int width, int height, Part& out);
+    void trim(const DrawCommand& c, GlTexture& e, Part& part);
+    void hideCovered(int width, int height);
     void fetchPixels(const Texture& texture, uint8_t* rgba) override;
 };
 
@@ -411,6 +528,7 @@ GpuRenderer::State::GlTexture* GpuRenderer::State::ensure(Texture& t, bool conte
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), GL_RGBA, GL_UNSIGNED_BYTE,
                         pixels);
     if (pixels) {
+        e.uploadedInList = stats.lists;
         ++stats.uploads;
         stats.uploadBytes += t.byteSize();
     }
@@ -438,8 +556,9 @@ GpuRenderer::State::GlTexture* GpuRenderer::State::ensureTarget(Texture& t, bool
 }
 
 // One quad's instance; false when it covers no pixel of the target.
-bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, Instance& q) {
-    TexelMap m;
+bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, Part& part) {
+    Instance& q = part.q;
+    TexelMap& m = part.map;
     if (!texelMapOf(c, m)) return false;
     const Rect box = c.toTarget.apply(c.quad);
     if (!(box.maxX() > -2 && box.minX() < width + 2 && box.maxY() > -2 && box.minY() < height + 2))
@@ -452,6 +571,12 @@ bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, In
     }
     const bool axis = std::fabs(m.b) < 1e-9 && std::fabs(m.c) < 1e-9;
     if (axis) m.b = m.c = 0;
+    part.axis = axis;
+    part.sx = sx, part.sy = sy, part.sw = sw, part.sh = sh;
+    part.box = intersect({int(std::floor(box.minX())), int(std::floor(box.minY())),
+                          int(std::ceil(box.maxX())), int(std::ceil(box.maxY()))},
+                         {0, 0, width, height});
+    part.occluder = {};
 
     // The quad grown by a pixel and a half of the target on every side: the rasteriser covers
     // at least every pixel whose centre is inside; the shader settles which are.
@@ -486,6 +611,7 @@ bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, In
         span1D(m.a, m.tx, sx, sx + sw, 0, width, x0, x1);
         span1D(m.d, m.ty, sy, sy + sh, 0, height, y0, y1);
         if (x0 >= x1 || y0 >= y1) return false;
+        part.box = {x0, y0, x1, y1};
         q.pixels[0] = float(x0), q.pixels[1] = float(x1);
         q.pixels[2] = float(y0), q.pixels[3] = float(y1);
         q.cover[0] = q.cover[2] = -kOpen, q.cover[1] = q.cover[3] = kOpen;
@@ -511,45 +637,191 @@ bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, In
     return true;
 }
 
-void GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width, int height) {
+// Narrows an axis-aligned textured quad to the pixels whose samples can be other than clear, and
+// finds the pixels it makes opaque, from what its texture's rows hold (Texture::rowSpans, or for
+// a target this renderer drew, where it drew). Textures uploaded during this list are looked at
+// from the next one on (a texture rewritten every frame is never scanned).
+void GpuRenderer::State::trim(const DrawCommand& c, GlTexture& e, Part& part) {
+    const Texture& t = *c.texture;
+    const TexelBox src{int(part.q.clampBox[0]), int(part.q.clampBox[1]), int(part.q.clampBox[2]),
+                       int(part.q.clampBox[3])};
+    TexelBox bounds, opaque;
+    if (e.held) {
+        if (e.drawn.empty()) {
+            part.box = {};
+            return;
+        }
+        bounds = {e.drawn.x0, e.drawn.x1 - 1, e.drawn.y0, e.drawn.y1 - 1};
+    } else {
+        if (t.pixelSource() || e.uploadedInList == stats.lists) return;
+        if (e.analysed != t.generation() || !(e.analysedSrc == src)) {
+            const std::vector<Texture::RowSpan>& spans = t.rowSpans();
+            e.bounds = clearBounds(spans, src);
+            const long long texels = (long long)(src.c1 - src.c0 + 1) * (src.r1 - src.r0 + 1);
+            e.opaque = texels >= kMinOpaqueSearch ? opaqueRect(spans, src) : TexelBox{};
+            e.analysed = t.generation(), e.analysedSrc = src;
+        }
+        bounds = e.bounds, opaque = e.opaque;
+    }
+    const TexelMap& m = part.map;
+    auto pixels = [&](double u0, double u1, double v0, double v1) {
+        Box b;
+        span1D(m.a, m.tx, std::max(u0, part.sx), std::min(u1, part.sx + part.sw), part.box.x0,
+               part.box.x1, b.x0, b.x1);
+        span1D(m.d, m.ty, std::max(v0, part.sy), std::min(v1, part.sy + part.sh), part.box.y0,
+               part.box.y1, b.y0, b.y1);
+        return b;
+    };
+    if (clearKeepsDestination(c.blend)) {
+        // A pixel samples the texels at most a texel and a half from its centre.
+        if (bounds.empty()) {
+            part.box = {};
+            return;
+        }
+        part.box = pixels(bounds.c0 - 1, bounds.c1 + 2, bounds.r0 - 1, bounds.r1 + 2);
+        if (part.box.empty()) return;
+    }
+    if (opaque.empty() || !(c.blend == kBlendNormal) || c.color.a != 255) return;
+    // Nearest: the pixel's own texel; bilinear: both neighbours, but clamping keeps a sample at
+    // the source's edge inside it.
+    double u0 = opaque.c0, u1 = opaque.c1 + 1, v0 = opaque.r0, v1 = opaque.r1 + 1;
+    if (part.q.kind == float(kBilinear)) {
+        if (opaque.c0 > src.c0) u0 += 1;
+        if (opaque.c1 < src.c1) u1 -= 1;
+        if (opaque.r0 > src.r0) v0 += 1;
+        if (opaque.r1 < src.r1) v1 -= 1;
+    }
+    part.occluder = intersect(pixels(u0, u1, v0, v1), part.box);
+}
+
+// From the last part to the first: each axis-aligned part is cut into the pieces that no later
+// occluder hides; other parts are dropped when one occluder hides all of them.
+void GpuRenderer::State::hideCovered(int width, int height) {
+    (void)width, (void)height;
+    occluders.clear();
+    pieces.clear();
+    for (size_t k = parts.size(); k-- > 0;) {
+        Part& p = parts[k];
+        p.pieceFirst = int(pieces.size());
+        p.pieceCount = 0;
+        if (p.box.empty()) continue;
+        bool hidden = false;
+        if (p.axis) {
+            cut.assign(1, p.box);
+            std::vector<Box> next;
+            for (const Box& o : occluders) {
+                if (intersect(o, p.box).empty()) continue;
+                next.clear();
+                for (const Box& b : cut) subtract(b, o, next);
+                if (next.size() > kMaxPieces) break; // what is left is drawn whole
+                cut.swap(next);
+                if (cut.empty()) break;
+            }
+            pieces.insert(pieces.end(), cut.begin(), cut.end());
+            p.pieceCount = int(cut.size());
+            hidden = cut.empty();
+        } else {
+            for (const Box& o : occluders)
+                if (o.contains(p.box)) hidden = true;
+            if (!hidden) {
+                pieces.push_back(p.box);
+                p.pieceCount = 1;
+            }
+        }
+        if (!hidden && p.occluder.area() >= kMinOccluderArea && occluders.size() < kMaxOccluders)
+            occluders.push_back(p.occluder);
+    }
+}
+
+// Runs the list; `drawn` bounds the pixels that may not be clear before it, the result those
+// after it.
+Box GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width, int height,
+                            Box drawn) {
     ++stats.lists;
     instances.clear();
     ops.clear();
-    for (const DrawCommand& c : list.commands) {
+    parts.clear();
+    const Box whole{0, 0, width, height};
+    // A clear replaces every pixel: nothing before the last one shows.
+    size_t start = 0;
+    for (size_t i = list.commands.size(); i-- > 0;)
+        if (list.commands[i].kind == DrawCommand::Kind::Clear) {
+            start = i;
+            break;
+        }
+    std::vector<Op> clears; // each before the part of its index (`first`)
+    for (size_t i = start; i < list.commands.size(); ++i) {
+        const DrawCommand& c = list.commands[i];
         if (c.kind == DrawCommand::Kind::Clear) {
             Op op;
             op.type = Op::Clear;
             op.color = c.color;
-            ops.push_back(op);
+            op.first = int(parts.size());
+            clears.push_back(op);
+            drawn = c.color == Premul{0, 0, 0, 0} ? Box{} : whole;
             continue;
         }
         if (c.texture && c.texture->empty()) continue;
         if (clearKeepsDestination(c.blend) && c.color == Premul{0, 0, 0, 0}) continue;
-        Instance q;
-        if (!addQuad(c, width, height, q)) continue;
-        GLuint name = 0;
+        Part part;
+        if (!addQuad(c, width, height, part)) continue;
         if (c.texture) {
             GlTexture* e = ensure(*c.texture, true);
             if (!e) continue;
-            name = e->texture;
+            part.texture = e->texture;
+            if (part.axis) trim(c, *e, part);
+        } else if (part.axis && c.blend == kBlendNormal && c.color.a == 255) {
+            part.occluder = part.box;
         }
+        if (part.box.empty()) continue;
+        part.blend = c.blend;
+        drawn = unite(drawn, part.box);
+        parts.push_back(part);
+    }
+    hideCovered(width, height);
+
+    size_t nextClear = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        while (nextClear < clears.size() && clears[nextClear].first <= int(k))
+            ops.push_back(clears[nextClear++]);
+        const Part& p = parts[k];
+        if (p.pieceCount == 0) continue;
         Op* last = ops.empty() ? nullptr : &ops.back();
         // Solid quads need no texture: they join whatever batch has their blend.
-        bool joins = last && last->type == Op::Draw && last->blend == c.blend &&
+        const GLuint name = p.texture;
+        bool joins = last && last->type == Op::Draw && last->blend == p.blend &&
                      (name == 0 || last->texture == 0 || last->texture == name);
         if (joins) {
             if (name) last->texture = name;
-            ++last->count;
         } else {
             Op op;
             op.texture = name;
-            op.blend = c.blend;
+            op.blend = p.blend;
             op.first = int(instances.size());
-            op.count = 1;
+            op.count = 0;
             ops.push_back(op);
+            last = &ops.back();
         }
-        instances.push_back(q);
+        for (int i = 0; i < p.pieceCount; ++i) {
+            Instance q = p.q;
+            if (p.axis) {
+                // Rasterised over exactly its pixels: corners on pixel corners.
+                const Box& b = pieces[size_t(p.pieceFirst + i)];
+                q.quad[0] = float(b.x0), q.quad[1] = float(b.y0);
+                q.quad[2] = float(b.x1 - b.x0), q.quad[3] = 0;
+                q.edgeY[0] = 0, q.edgeY[1] = float(b.y1 - b.y0);
+                q.pixels[0] = float(b.x0), q.pixels[1] = float(b.x1);
+                q.pixels[2] = float(b.y0), q.pixels[3] = float(b.y1);
+                stats.pixels += uint64_t(b.area());
+            } else {
+                stats.pixels += uint64_t(
+                    std::fabs(double(q.quad[2]) * q.edgeY[1] - double(q.quad[3]) * q.edgeY[0]));
+            }
+            instances.push_back(q);
+            ++last->count;
+        }
     }
+    while (nextClear < clears.size()) ops.push_back(clears[nextClear++]);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
@@ -603,6 +875,7 @@ void GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width
         stats.quads += uint64_t(op.count);
     }
     glBindVertexArray(0);
+    return drawn;
 }
 
 void GpuRenderer::State::fetchPixels(const Texture& texture, uint8_t* rgba) {
@@ -663,7 +936,7 @@ void GpuRenderer::drawFrame(const DrawList& list, int width, int height, unsigne
     if (s_->lost || width <= 0 || height <= 0) return;
     s_->freeDead();
     ++s_->stats.frames;
-    s_->run(list, framebuffer, width, height);
+    s_->run(list, framebuffer, width, height, {0, 0, width, height});
 }
 
 bool GpuRenderer::drawInto(const DrawList& list, Texture& target) {
@@ -672,9 +945,21 @@ bool GpuRenderer::drawInto(const DrawList& list, Texture& target) {
     // A list that starts by clearing replaces every pixel: memory's need not be uploaded.
     const bool clears =
         !list.commands.empty() && list.commands.front().kind == DrawCommand::Kind::Clear;
+    const bool wasHeld = s_->textures.count(target.id()) && s_->textures[target.id()].held;
     State::GlTexture* e = s_->ensureTarget(target, !clears);
     if (!e) return false;
-    s_->run(list, e->framebuffer, target.width(), target.height());
+    // Where the target may hold other than clear pixels: what this renderer drew there, or,
+    // when memory's pixels were the newest, their rows' bounds.
+    Box drawn{0, 0, target.width(), target.height()};
+    if (wasHeld && e->held) {
+        drawn = e->drawn;
+    } else if (!clears) {
+        const TexelBox b =
+            clearBounds(target.rowSpans(), {0, target.width() - 1, 0, target.height() - 1});
+        drawn = b.empty() ? Box{} : Box{b.c0, b.r0, b.c1 + 1, b.r1 + 1};
+    }
+    e->drawn = s_->run(list, e->framebuffer, target.width(), target.height(), drawn);
+    e->analysed = ~uint64_t(0);
     e->held = &target;
     e->generation = target.generation();
     target.setPixelSource(s_.get());

@@ -39,7 +39,8 @@ struct GpuStats {
     uint64_t frames = 0;       // drawFrame calls
     uint64_t lists = 0;        // lists run (frames and render targets)
     uint64_t draws = 0;        // draw calls (one per batch of quads)
-    uint64_t quads = 0;        // quads drawn
+    uint64_t quads = 0;        // quads drawn (pieces of quads: hidden parts are cut away)
+    uint64_t pixels = 0;       // pixels the quads are rasterised over, overdraw counted
     uint64_t uploads = 0;      // texture uploads
     uint64_t uploadBytes = 0;  // bytes uploaded
     uint64_t readbacks = 0;    // render targets or framebuffers read back into memory
