@@ -157,6 +157,19 @@ void subtract(const Box& a, const Box& b, std::vector<Box>& out) {
     if (i.x1 < a.x1) out.push_back({i.x1, i.y0, a.x1, i.y1});
 }
 
+// Appends `b` to boxes[first..], or grows the last one when `b` continues it upwards with the
+// same columns.
+void pushMerged(std::vector<Box>& boxes, int first, const Box& b) {
+    if (int(boxes.size()) > first) {
+        Box& last = boxes.back();
+        if (last.x0 == b.x0 && last.x1 == b.x1 && last.y1 == b.y0) {
+            last.y1 = b.y1;
+            return;
+        }
+    }
+    boxes.push_back(b);
+}
+
 // Inclusive texel rectangle [c0, c1] x [r0, r1]; c0 > c1: none.
 struct TexelBox {
     int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
@@ -167,10 +180,21 @@ struct TexelBox {
 // What hides what: occluders smaller than this many pixels are not worth testing against,
 // and a quad is cut into at most this many pieces.
 constexpr long long kMinOccluderArea = 2048;
-constexpr size_t kMaxPieces = 24;
-constexpr size_t kMaxOccluders = 48;
-// Sources smaller than this many texels are not searched for an opaque rectangle.
-constexpr long long kMinOpaqueSearch = 4096;
+constexpr size_t kMaxPieces = 64;
+constexpr size_t kMaxOccluders = 128;
+// A source is looked at in this many bands of rows (bands of at least kMinBandRows rows), each
+// with its own non-clear columns and opaque columns; sources smaller than kMinBandedTexels
+// texels are one band with no opaque columns.
+constexpr int kBands = 24;
+constexpr int kMinBandRows = 8;
+constexpr long long kMinBandedTexels = 4096;
+
+// Rows [r0, r1] of a source: its texels outside columns [c0, c1] are clear, and those of
+// columns [o0, o1] opaque (o0 > o1: none), counting the rows next to the band (a pixel of the
+// band samples them too).
+struct Band {
+    int r0, r1, c0, c1, o0, o1;
+};
 
 GLenum glFactor(BlendFactor f) {
     switch (f) {
@@ -254,42 +278,24 @@ TexelBox clearBounds(const std::vector<Texture::RowSpan>& spans, const TexelBox&
     return b.empty() ? TexelBox{} : b;
 }
 
-// A large rectangle of fully opaque texels inside `src` (not always the largest): from a few
-// seed rows, rows are added above or below, whichever keeps the common opaque run wider, and the
-// largest rectangle met on the way is kept.
-TexelBox opaqueRect(const std::vector<Texture::RowSpan>& spans, const TexelBox& src) {
-    auto run = [&](int r, int& lo, int& hi) {
-        lo = std::max(lo, std::max(spans[size_t(r)].opaqueFirst, src.c0));
-        hi = std::min(hi, std::min(spans[size_t(r)].opaqueLast, src.c1));
-    };
-    TexelBox best;
-    long long bestArea = 0;
+// The bands of `src` that are not all clear (Band), in order.
+void bandsOf(const std::vector<Texture::RowSpan>& spans, const TexelBox& src,
+             std::vector<Band>& out) {
+    out.clear();
     const int rows = src.r1 - src.r0 + 1;
-    for (int k = 1; k <= 5; ++k) {
-        const int seed = src.r0 + rows * k / 6;
-        int lo = src.c0, hi = src.c1;
-        run(seed, lo, hi);
-        int top = seed, bottom = seed;
-        while (lo <= hi) {
-            const long long area = (long long)(hi - lo + 1) * (top - bottom + 1);
-            if (area > bestArea) bestArea = area, best = {lo, hi, bottom, top};
-            int ulo = lo, uhi = hi, dlo = lo, dhi = hi;
-            if (top < src.r1)
-                run(top + 1, ulo, uhi);
-            else
-                ulo = 1, uhi = 0;
-            if (bottom > src.r0)
-                run(bottom - 1, dlo, dhi);
-            else
-                dlo = 1, dhi = 0;
-            if (uhi - ulo < 0 && dhi - dlo < 0) break;
-            if (uhi - ulo >= dhi - dlo)
-                ++top, lo = ulo, hi = uhi;
-            else
-                --bottom, lo = dlo, hi = dhi;
+    const bool banded = (long long)(src.c1 - src.c0 + 1) * rows >= kMinBandedTexels;
+    const int step = banded ? std::max(kMinBandRows, (rows + kBands - 1) / kBands) : rows;
+    for (int r0 = src.r0; r0 <= src.r1; r0 += step) {
+        Band b{r0, std::min(src.r1, r0 + step - 1), src.c1 + 1, src.c0 - 1, src.c0, src.c1};
+        for (int r = std::max(src.r0, r0 - 1); r <= std::min(src.r1, b.r1 + 1); ++r) {
+            const Texture::RowSpan& s = spans[size_t(r)];
+            b.c0 = std::min(b.c0, std::max(s.first, src.c0));
+            b.c1 = std::max(b.c1, std::min(s.last, src.c1));
+            b.o0 = std::max(b.o0, s.opaqueFirst), b.o1 = std::min(b.o1, s.opaqueLast);
         }
+        if (!banded) b.o0 = 1, b.o1 = 0;
+        if (b.c0 <= b.c1) out.push_back(b);
     }
-    return best;
 }
 
 GLuint compile(GLenum type, const std::string& source, std::string& error) {
@@ -352,7 +358,8 @@ struct GpuRenderer::State final : Texture::PixelSource {
         uint64_t uploadedInList = 0;        // stats.lists when last uploaded
         // What the pixels of the last source rectangle looked at hold, at `analysed`.
         uint64_t analysed = ~uint64_t(0);
-        TexelBox analysedSrc, bounds, opaque;
+        TexelBox analysedSrc;
+        std::vector<Band> bands;
     };
     // A quad as drawn: its instance, the pixels it may change and those it hides.
     struct Part {
@@ -361,7 +368,9 @@ struct GpuRenderer::State final : Texture::PixelSource {
         BlendFunc blend;
         bool axis = false; // rasterised as its pixel box
         Box box;           // pixels it may change (axis-aligned: exactly those it covers)
-        Box occluder;      // pixels it makes opaque, replacing what was under them
+        // Its pieces before hiding (in `starts`; -1: the box) and the pixels it makes opaque,
+        // replacing what was under them (in `hides`).
+        int firstStart = 0, startCount = -1, firstHide = 0, hideCount = 0;
         TexelMap map;
         double sx = 0, sy = 0, sw = 1, sh = 1; // source rectangle, texels
         int pieceFirst = 0, pieceCount = 0;    // its visible pieces (axis-aligned), in `pieces`
@@ -395,7 +404,7 @@ struct GpuRenderer::State final : Texture::PixelSource {
     std::vector<Instance> instances;
     std::vector<Op> ops;
     std::vector<Part> parts;
-    std::vector<Box> occluders, pieces, cut;
+    std::vector<Box> occluders, pieces, cut, next, starts, hides;
     bool oversizeLogged = false;
 
     bool makeObjects(std::string& error);
@@ -576,7 +585,6 @@ bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, Pa
     part.box = intersect({int(std::floor(box.minX())), int(std::floor(box.minY())),
                           int(std::ceil(box.maxX())), int(std::ceil(box.maxY()))},
                          {0, 0, width, height});
-    part.occluder = {};
 
     // The quad grown by a pixel and a half of the target on every side: the rasteriser covers
     // at least every pixel whose centre is inside; the shader settles which are.
@@ -645,53 +653,71 @@ void GpuRenderer::State::trim(const DrawCommand& c, GlTexture& e, Part& part) {
     const Texture& t = *c.texture;
     const TexelBox src{int(part.q.clampBox[0]), int(part.q.clampBox[1]), int(part.q.clampBox[2]),
                        int(part.q.clampBox[3])};
-    TexelBox bounds, opaque;
+    Band held;
+    const Band* bands = nullptr;
+    size_t count = 0;
     if (e.held) {
-        if (e.drawn.empty()) {
-            part.box = {};
-            return;
-        }
-        bounds = {e.drawn.x0, e.drawn.x1 - 1, e.drawn.y0, e.drawn.y1 - 1};
+        // One band: the rows drawn and the one either side of them.
+        const Box d = e.drawn;
+        held = {std::max(src.r0, d.y0 - 1),
+                std::min(src.r1, d.y1),
+                std::max(src.c0, d.x0),
+                std::min(src.c1, d.x1 - 1),
+                1,
+                0};
+        bands = &held;
+        count = d.empty() || held.r0 > held.r1 || held.c0 > held.c1 ? 0 : 1;
     } else {
         if (t.pixelSource() || e.uploadedInList == stats.lists) return;
         if (e.analysed != t.generation() || !(e.analysedSrc == src)) {
-            const std::vector<Texture::RowSpan>& spans = t.rowSpans();
-            e.bounds = clearBounds(spans, src);
-            const long long texels = (long long)(src.c1 - src.c0 + 1) * (src.r1 - src.r0 + 1);
-            e.opaque = texels >= kMinOpaqueSearch ? opaqueRect(spans, src) : TexelBox{};
+            bandsOf(t.rowSpans(), src, e.bands);
             e.analysed = t.generation(), e.analysedSrc = src;
         }
-        bounds = e.bounds, opaque = e.opaque;
+        bands = e.bands.data();
+        count = e.bands.size();
     }
     const TexelMap& m = part.map;
+    const Box box = part.box;
     auto pixels = [&](double u0, double u1, double v0, double v1) {
         Box b;
-        span1D(m.a, m.tx, std::max(u0, part.sx), std::min(u1, part.sx + part.sw), part.box.x0,
-               part.box.x1, b.x0, b.x1);
-        span1D(m.d, m.ty, std::max(v0, part.sy), std::min(v1, part.sy + part.sh), part.box.y0,
-               part.box.y1, b.y0, b.y1);
+        span1D(m.a, m.tx, std::max(u0, part.sx), std::min(u1, part.sx + part.sw), box.x0, box.x1,
+               b.x0, b.x1);
+        span1D(m.d, m.ty, std::max(v0, part.sy), std::min(v1, part.sy + part.sh), box.y0, box.y1,
+               b.y0, b.y1);
         return b;
     };
-    if (clearKeepsDestination(c.blend)) {
-        // A pixel samples the texels at most a texel and a half from its centre.
-        if (bounds.empty()) {
-            part.box = {};
-            return;
+    const bool keeps = clearKeepsDestination(c.blend);
+    const bool hides = c.blend == kBlendNormal && c.color.a == 255;
+    if (!keeps && !hides) return;
+    // Each band's pixels are those whose centres map into its rows, so the pieces do not
+    // overlap; a pixel samples texels at most a texel and a half from its centre.
+    const int firstStart = int(starts.size()), firstHide = int(this->hides.size());
+    Box all;
+    for (size_t k = 0; k < count; ++k) {
+        const Band& b = bands[k];
+        const Box piece = keeps ? pixels(b.c0 - 1, b.c1 + 2, b.r0, b.r1 + 1)
+                                : pixels(-kOpen, kOpen, b.r0, b.r1 + 1);
+        if (piece.empty()) continue;
+        pushMerged(starts, firstStart, piece);
+        all = unite(all, piece);
+        if (!hides || b.o0 > b.o1) continue;
+        // Nearest: the pixel's own texel; bilinear: both neighbours, but clamping keeps a
+        // sample at the source's edge inside it.
+        double u0 = b.o0, u1 = b.o1 + 1;
+        if (part.q.kind == float(kBilinear)) {
+            if (b.o0 > src.c0) u0 += 1;
+            if (b.o1 < src.c1) u1 -= 1;
         }
-        part.box = pixels(bounds.c0 - 1, bounds.c1 + 2, bounds.r0 - 1, bounds.r1 + 2);
-        if (part.box.empty()) return;
+        const Box o = intersect(pixels(u0, u1, b.r0, b.r1 + 1), piece);
+        if (!o.empty()) pushMerged(this->hides, firstHide, o);
     }
-    if (opaque.empty() || !(c.blend == kBlendNormal) || c.color.a != 255) return;
-    // Nearest: the pixel's own texel; bilinear: both neighbours, but clamping keeps a sample at
-    // the source's edge inside it.
-    double u0 = opaque.c0, u1 = opaque.c1 + 1, v0 = opaque.r0, v1 = opaque.r1 + 1;
-    if (part.q.kind == float(kBilinear)) {
-        if (opaque.c0 > src.c0) u0 += 1;
-        if (opaque.c1 < src.c1) u1 -= 1;
-        if (opaque.r0 > src.r0) v0 += 1;
-        if (opaque.r1 < src.r1) v1 -= 1;
-    }
-    part.occluder = intersect(pixels(u0, u1, v0, v1), part.box);
+    part.firstStart = firstStart, part.startCount = int(starts.size()) - firstStart;
+    // Small occluders cost more to cut around than they save.
+    this->hides.erase(std::remove_if(this->hides.begin() + firstHide, this->hides.end(),
+                                     [](const Box& o) { return o.area() < kMinOccluderArea; }),
+                      this->hides.end());
+    part.firstHide = firstHide, part.hideCount = int(this->hides.size()) - firstHide;
+    part.box = all;
 }
 
 // From the last part to the first: each axis-aligned part is cut into the pieces that no later
@@ -707,13 +733,16 @@ void GpuRenderer::State::hideCovered(int width, int height) {
         if (p.box.empty()) continue;
         bool hidden = false;
         if (p.axis) {
-            cut.assign(1, p.box);
-            std::vector<Box> next;
+            if (p.startCount < 0)
+                cut.assign(1, p.box);
+            else
+                cut.assign(starts.begin() + p.firstStart,
+                           starts.begin() + p.firstStart + p.startCount);
             for (const Box& o : occluders) {
                 if (intersect(o, p.box).empty()) continue;
                 next.clear();
                 for (const Box& b : cut) subtract(b, o, next);
-                if (next.size() > kMaxPieces) break; // what is left is drawn whole
+                if (next.size() > kMaxPieces) continue; // too many pieces: not cut by this one
                 cut.swap(next);
                 if (cut.empty()) break;
             }
@@ -728,8 +757,19 @@ void GpuRenderer::State::hideCovered(int width, int height) {
                 p.pieceCount = 1;
             }
         }
-        if (!hidden && p.occluder.area() >= kMinOccluderArea && occluders.size() < kMaxOccluders)
-            occluders.push_back(p.occluder);
+        if (hidden) continue;
+        for (int i = 0; i < p.hideCount; ++i) {
+            const Box& o = hides[size_t(p.firstHide + i)];
+            if (occluders.size() < kMaxOccluders) {
+                occluders.push_back(o);
+                continue;
+            }
+            // Full: the largest are kept (a background hides more than a row of buttons).
+            auto smallest =
+                std::min_element(occluders.begin(), occluders.end(),
+                                 [](const Box& a, const Box& b) { return a.area() < b.area(); });
+            if (smallest->area() < o.area()) *smallest = o;
+        }
     }
 }
 
@@ -741,6 +781,8 @@ Box GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width,
     instances.clear();
     ops.clear();
     parts.clear();
+    starts.clear();
+    hides.clear();
     const Box whole{0, 0, width, height};
     // A clear replaces every pixel: nothing before the last one shows.
     size_t start = 0;
@@ -770,8 +812,10 @@ Box GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width,
             if (!e) continue;
             part.texture = e->texture;
             if (part.axis) trim(c, *e, part);
-        } else if (part.axis && c.blend == kBlendNormal && c.color.a == 255) {
-            part.occluder = part.box;
+        } else if (part.axis && c.blend == kBlendNormal && c.color.a == 255 &&
+                   part.box.area() >= kMinOccluderArea) {
+            part.firstHide = int(hides.size()), part.hideCount = 1;
+            hides.push_back(part.box);
         }
         if (part.box.empty()) continue;
         part.blend = c.blend;
