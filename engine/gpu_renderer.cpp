@@ -17,10 +17,10 @@ namespace engine {
 namespace {
 
 // --- shaders -----------------------------------------------------------------------------------
-// One pair of shaders draws every command: per quad (instance) the expanded quad's corner and edges
-// in target pixels, the texel map relative to a pixel origin and a texel origin (small numbers, so
-// single precision keeps the compositor's coverage and weights), the covered texel region, the
-// clamp box, the colour and how to sample.
+// One pair of shaders draws every command: per quad (at each of its four vertices) the expanded
+// quad's corner and edges in target pixels, the texel map relative to a pixel origin and a texel
+// origin (small numbers, so single precision keeps the compositor's coverage and weights), the
+// covered texel region, the clamp box, the colour and how to sample.
 
 const char* const kVertexShader = R"(
 layout(location = 0) in vec4 aQuad;     // corner x, y; edge along x: dx, dy
@@ -43,7 +43,8 @@ flat out vec4 vColor;
 flat out float vKind;
 flat out vec4 vPixels;
 void main() {
-    float fx = float(gl_VertexID & 1), fy = float(gl_VertexID >> 1);
+    int corner = gl_VertexID & 3; // four vertices a quad, in strip order
+    float fx = float(corner & 1), fy = float(corner >> 1);
     vec2 p = aQuad.xy + aQuad.zw * fx + aEdgeY * fy;
     gl_Position = vec4(p * uScale - 1.0, 0.0, 1.0);
     vMapU = aMapU;
@@ -393,15 +394,16 @@ struct GpuRenderer::State final : Texture::PixelSource {
         GLint scale = -1;
     };
     Program programs[2];
-    GLuint vao = 0, buffer = 0;
+    GLuint vao = 0, buffer = 0, indexBuffer = 0;
     GLint maxTextureSize = 0;
-    size_t bufferBytes = 0;
+    size_t bufferBytes = 0, indexQuads = 0;
     std::string description;
     GpuStats stats;
     std::unordered_map<uint64_t, GlTexture> textures;
     std::mutex deadLock;
     std::vector<uint64_t> dead; // ids of engine textures destroyed since the last list
-    std::vector<Instance> instances;
+    std::vector<Instance> instances, vertices;
+    std::vector<uint32_t> indices;
     std::vector<Op> ops;
     std::vector<Part> parts;
     std::vector<Box> occluders, pieces, cut, next, starts, hides;
@@ -410,8 +412,8 @@ struct GpuRenderer::State final : Texture::PixelSource {
     bool makeObjects(std::string& error);
     void forgetObjects() {
         programs[0] = programs[1] = Program{};
-        vao = buffer = 0;
-        bufferBytes = 0;
+        vao = buffer = indexBuffer = 0;
+        bufferBytes = indexQuads = 0;
     }
     void freeDead();
     GlTexture* ensure(Texture& t, bool contentsNeeded);
@@ -472,12 +474,11 @@ bool GpuRenderer::State::makeObjects(std::string& error) {
 
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &buffer);
+    glGenBuffers(1, &indexBuffer);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    for (GLuint i = 0; i <= 9; ++i) {
-        glEnableVertexAttribArray(i);
-        glVertexAttribDivisor(i, 1);
-    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer); // held by the vertex array
+    for (GLuint i = 0; i <= 9; ++i) glEnableVertexAttribArray(i);
     glBindVertexArray(0);
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
         error = format("GL error 0x%x while setting up", e);
@@ -880,12 +881,27 @@ Box GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width,
     glUniform2f(program.scale, 2.0f / float(width), 2.0f / float(height));
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    const size_t bytes = instances.size() * sizeof(Instance);
+    // Plain indexed triangles, each quad's data at its four vertices: a software GPU may set up
+    // every instance of an instanced draw as a draw of its own.
+    vertices.clear();
+    size_t batch = 0;
+    for (const Instance& q : instances) vertices.insert(vertices.end(), 4, q);
+    for (const Op& op : ops) batch = std::max(batch, size_t(op.count));
+    const size_t bytes = vertices.size() * sizeof(Instance);
     if (bytes > bufferBytes) {
         bufferBytes = std::max(bytes, bufferBytes * 2);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bufferBytes), nullptr, GL_STREAM_DRAW);
     }
-    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances.data());
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), vertices.data());
+    if (batch > indexQuads) {
+        // Every batch's vertices start at 0: one list of indices serves them all.
+        indexQuads = std::max(batch, indexQuads * 2);
+        indices.clear();
+        for (uint32_t k = 0; k < indexQuads; ++k)
+            for (uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(4 * k + i);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+    }
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -898,7 +914,7 @@ Box GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width,
         }
         const GLsizei stride = sizeof(Instance);
         auto at = [&](size_t offset) {
-            return reinterpret_cast<const void*>(size_t(op.first) * sizeof(Instance) + offset);
+            return reinterpret_cast<const void*>(size_t(op.first) * 4 * sizeof(Instance) + offset);
         };
         glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, quad)));
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, edgeY)));
@@ -914,7 +930,7 @@ Box GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width,
         glBindTexture(GL_TEXTURE_2D, op.texture);
         const GLenum s = glFactor(op.blend.src), d = glFactor(op.blend.dst);
         glBlendFuncSeparate(s, d, s, d);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, op.count);
+        glDrawElements(GL_TRIANGLES, GLsizei(op.count) * 6, GL_UNSIGNED_INT, nullptr);
         ++stats.draws;
         stats.quads += uint64_t(op.count);
     }
@@ -970,6 +986,7 @@ GpuRenderer::~GpuRenderer() {
     }
     if (!s_->lost) {
         if (s_->buffer) glDeleteBuffers(1, &s_->buffer);
+        if (s_->indexBuffer) glDeleteBuffers(1, &s_->indexBuffer);
         if (s_->vao) glDeleteVertexArrays(1, &s_->vao);
         for (const State::Program& p : s_->programs)
             if (p.name) glDeleteProgram(p.name);

@@ -7,7 +7,8 @@
 // every pixel centre falls on a texel centre, else bilinear with weights rounded to 1/128,
 // clamped to the source rectangle, the weighted sum truncated), then modulate by the command's
 // colour in the shader; the blend pair becomes glBlendFuncSeparate on premultiplied colours.
-// Quads with the same texture and blend go out in one instanced draw.
+// Quads with the same texture and blend go out in one draw; what later opaque layers hide and
+// what samples only clear texels is not drawn at all.
 //
 // Textures: each engine Texture gets one GL texture, uploaded on first use and again only when
 // its generation changed (Texture::generation); GL textures of destroyed engine textures are
