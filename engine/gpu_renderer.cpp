@@ -181,7 +181,7 @@ struct TexelBox {
 // What hides what: occluders smaller than this many pixels are not worth testing against,
 // and a quad is cut into at most this many pieces.
 constexpr long long kMinOccluderArea = 2048;
-constexpr size_t kMaxPieces = 64;
+constexpr size_t kMaxPieces = 256;
 constexpr size_t kMaxOccluders = 128;
 // A source is looked at in this many bands of rows (bands of at least kMinBandRows rows), each
 // with its own non-clear columns and opaque columns; sources smaller than kMinBandedTexels
