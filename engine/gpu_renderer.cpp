@@ -884,27 +884,41 @@ Box GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width,
     // Plain indexed triangles, each quad's data at its four vertices: a software GPU may set up
     // every instance of an instanced draw as a draw of its own.
     vertices.clear();
-    size_t batch = 0;
     for (const Instance& q : instances) vertices.insert(vertices.end(), 4, q);
-    for (const Op& op : ops) batch = std::max(batch, size_t(op.count));
     const size_t bytes = vertices.size() * sizeof(Instance);
     if (bytes > bufferBytes) {
         bufferBytes = std::max(bytes, bufferBytes * 2);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bufferBytes), nullptr, GL_STREAM_DRAW);
     }
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), vertices.data());
-    if (batch > indexQuads) {
-        // Every batch's vertices start at 0: one list of indices serves them all.
-        indexQuads = std::max(batch, indexQuads * 2);
+    if (instances.size() > indexQuads) {
+        // Indices of every quad of the buffer: a batch draws its range, the vertex arrays stay
+        // where they are (changing them costs some drivers as much as a draw).
+        indexQuads = std::max(instances.size(), indexQuads * 2);
         indices.clear();
         for (uint32_t k = 0; k < indexQuads; ++k)
             for (uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(4 * k + i);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
                      indices.data(), GL_STATIC_DRAW);
     }
+    const GLsizei stride = sizeof(Instance);
+    auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, quad)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, edgeY)));
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, mapU)));
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, mapV)));
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, origin)));
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, cover)));
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, clampBox)));
+    glVertexAttribPointer(7, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(Instance, color)));
+    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, kind)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, pixels)));
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
+    GLuint bound = ~0u;
+    BlendFunc blend{};
+    bool blendSet = false;
     for (const Op& op : ops) {
         if (op.type == Op::Clear) {
             const Premul& k = op.color;
@@ -912,25 +926,14 @@ Box GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width,
             glClear(GL_COLOR_BUFFER_BIT);
             continue;
         }
-        const GLsizei stride = sizeof(Instance);
-        auto at = [&](size_t offset) {
-            return reinterpret_cast<const void*>(size_t(op.first) * 4 * sizeof(Instance) + offset);
-        };
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, quad)));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, edgeY)));
-        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, mapU)));
-        glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, mapV)));
-        glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, origin)));
-        glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, cover)));
-        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, clampBox)));
-        glVertexAttribPointer(7, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride,
-                              at(offsetof(Instance, color)));
-        glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, kind)));
-        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, pixels)));
-        glBindTexture(GL_TEXTURE_2D, op.texture);
-        const GLenum s = glFactor(op.blend.src), d = glFactor(op.blend.dst);
-        glBlendFuncSeparate(s, d, s, d);
-        glDrawElements(GL_TRIANGLES, GLsizei(op.count) * 6, GL_UNSIGNED_INT, nullptr);
+        if (op.texture != bound) glBindTexture(GL_TEXTURE_2D, bound = op.texture);
+        if (!blendSet || !(op.blend == blend)) {
+            const GLenum s = glFactor(op.blend.src), d = glFactor(op.blend.dst);
+            glBlendFuncSeparate(s, d, s, d);
+            blend = op.blend, blendSet = true;
+        }
+        glDrawElements(GL_TRIANGLES, GLsizei(op.count) * 6, GL_UNSIGNED_INT,
+                       at(size_t(op.first) * 6 * sizeof(uint32_t)));
         ++stats.draws;
         stats.quads += uint64_t(op.count);
     }
