@@ -183,6 +183,9 @@ struct TexelBox {
 constexpr long long kMinOccluderArea = 2048;
 constexpr size_t kMaxPieces = 256;
 constexpr size_t kMaxOccluders = 128;
+// A quad joins a batch of its texture up to this many batches back, when it overlaps none
+// of those after it.
+constexpr int kMergeLookback = 16;
 // A source is looked at in this many bands of rows (bands of at least kMinBandRows rows), each
 // with its own non-clear columns and opaque columns; sources smaller than kMinBandedTexels
 // texels are one band with no opaque columns.
@@ -382,6 +385,7 @@ struct GpuRenderer::State final : Texture::PixelSource {
         GLuint texture = 0;
         BlendFunc blend;
         int first = 0, count = 0;
+        Box bounds; // of its quads
     };
 
     bool lost = false;
@@ -402,7 +406,8 @@ struct GpuRenderer::State final : Texture::PixelSource {
     std::unordered_map<uint64_t, GlTexture> textures;
     std::mutex deadLock;
     std::vector<uint64_t> dead; // ids of engine textures destroyed since the last list
-    std::vector<Instance> instances, vertices;
+    std::vector<Instance> instances, vertices, drawOrder;
+    std::vector<int> opOf; // per instance as parts make them: the batch it goes in
     std::vector<uint32_t> indices;
     std::vector<Op> ops;
     std::vector<Part> parts;
@@ -780,6 +785,7 @@ Box GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width,
                             Box drawn) {
     ++stats.lists;
     instances.clear();
+    opOf.clear();
     ops.clear();
     parts.clear();
     starts.clear();
@@ -831,22 +837,29 @@ Box GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width,
             ops.push_back(clears[nextClear++]);
         const Part& p = parts[k];
         if (p.pieceCount == 0) continue;
-        Op* last = ops.empty() ? nullptr : &ops.back();
-        // Solid quads need no texture: they join whatever batch has their blend.
+        // The latest batch it may join: one with its blend and texture (solid quads need none),
+        // with nothing it overlaps drawn after it (pixels apart do not depend on their order).
         const GLuint name = p.texture;
-        bool joins = last && last->type == Op::Draw && last->blend == p.blend &&
-                     (name == 0 || last->texture == 0 || last->texture == name);
-        if (joins) {
-            if (name) last->texture = name;
-        } else {
+        int into = -1;
+        for (int o = int(ops.size()) - 1, seen = 0; o >= 0 && seen < kMergeLookback; --o, ++seen) {
+            const Op& op = ops[size_t(o)];
+            if (op.type == Op::Clear) break;
+            if (op.blend == p.blend && (name == 0 || op.texture == 0 || op.texture == name)) {
+                into = o;
+                break;
+            }
+            if (!intersect(op.bounds, p.box).empty()) break;
+        }
+        if (into < 0) {
             Op op;
             op.texture = name;
             op.blend = p.blend;
-            op.first = int(instances.size());
-            op.count = 0;
             ops.push_back(op);
-            last = &ops.back();
+            into = int(ops.size()) - 1;
         }
+        Op* last = &ops[size_t(into)];
+        if (name) last->texture = name;
+        last->bounds = unite(last->bounds, p.box);
         for (int i = 0; i < p.pieceCount; ++i) {
             Instance q = p.q;
             if (p.axis) {
@@ -863,10 +876,21 @@ Box GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width,
                     std::fabs(double(q.quad[2]) * q.edgeY[1] - double(q.quad[3]) * q.edgeY[0]));
             }
             instances.push_back(q);
+            opOf.push_back(into);
             ++last->count;
         }
     }
     while (nextClear < clears.size()) ops.push_back(clears[nextClear++]);
+    // Each batch's quads together, in the order they came.
+    int first = 0;
+    for (Op& op : ops) op.first = first, first += op.count;
+    drawOrder.resize(instances.size());
+    for (Op& op : ops) op.count = 0;
+    for (size_t i = 0; i < instances.size(); ++i) {
+        Op& op = ops[size_t(opOf[i])];
+        drawOrder[size_t(op.first + op.count++)] = instances[i];
+    }
+    instances.swap(drawOrder);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);

@@ -257,6 +257,16 @@ TEST_F(Gpu, SingleCommandsAgreeWithTheCompositor) {
                            at(10, 5) * Affine::rotation(12), {});
              c.drawColor(Rect(0, 0, 40, 40), at(25, 20), Premul{200, 100, 0, 255});
          }},
+        {"batches joined past quads apart, not past overlapping ones",
+         [&](DrawContext& c) {
+             c.drawTexture(pic.get(), all, quad, at(2, 2), {});
+             c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 30, 30), at(60, 40), {});
+             c.drawTexture(pic.get(), all, quad, at(12, 8), {});
+             c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 40, 40), at(30, 20), {});
+             c.drawTexture(pic.get(), all, quad, at(50, 30), {});
+             c.drawColor(Rect(0, 0, 20, 20), at(10, 40), Premul{0, 60, 0, 120});
+             c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 30, 30), at(0, 30), {});
+         }},
         {"mostly clear picture",
          [&](DrawContext& c) {
              c.drawTexture(sparse.get(), Rect(0, 0, 90, 70), Rect(0, 0, 90, 70),
