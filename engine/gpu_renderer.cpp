@@ -158,13 +158,13 @@ void subtract(const Box& a, const Box& b, std::vector<Box>& out) {
     if (i.x1 < a.x1) out.push_back({i.x1, i.y0, a.x1, i.y1});
 }
 
-// Appends `b` to boxes[first..], or grows the last one when `b` continues it upwards with the
-// same columns.
+// Appends `b` to boxes[first..], or grows the last one when `b` continues it up or down with
+// the same columns (a picture's bands run down the target, a render target's up).
 void pushMerged(std::vector<Box>& boxes, int first, const Box& b) {
     if (int(boxes.size()) > first) {
         Box& last = boxes.back();
-        if (last.x0 == b.x0 && last.x1 == b.x1 && last.y1 == b.y0) {
-            last.y1 = b.y1;
+        if (last.x0 == b.x0 && last.x1 == b.x1 && (last.y1 == b.y0 || b.y1 == last.y0)) {
+            last.y0 = std::min(last.y0, b.y0), last.y1 = std::max(last.y1, b.y1);
             return;
         }
     }

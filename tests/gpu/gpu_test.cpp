@@ -247,8 +247,8 @@ TEST_F(Gpu, SingleCommandsAgreeWithTheCompositor) {
          [&](DrawContext& c) {
              c.drawTexture(pic.get(), all, quad, at(-5, -4) * Affine::scale(3.0f, 2.8f), {});
              c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 90, 70),
-                           at(-3.3f, 2.6f) * Affine::scale(1.1f, 0.9f), {});
-             c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 90, 70), at(40, -20), {});
+                           at(-13.3f, -5.4f) * Affine::scale(1.6f, 1.4f), {});
+             c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 90, 70), at(40, -10), {});
              c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 90, 70),
                            at(70, 10) * Affine::scale(-1, 1), {});
              c.drawColor(Rect(0, 0, 30, 25), at(50.5f, 30.5f), Premul{20, 40, 60, 255});
