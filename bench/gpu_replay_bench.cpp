@@ -4,8 +4,9 @@
 // own size. The GPU is whatever EGL gives without a display: Mesa's llvmpipe (threads of its
 // own, on the processor) where there is no GPU, so its times say little about a real one. One
 // line per figure:
-//   gpu frame NAME WxH: gpu X ms, software Y ms, mean diff D, max diff M
-// (medians; the GPU's time runs until glFinish returns, textures already uploaded; the
+//   gpu frame NAME WxH: gpu X ms (fill F targets), software Y ms, mean diff D, max diff M
+// (medians; F: pixels the GPU rasterised, overdraw counted, in target areas; the GPU's time runs
+// until glFinish returns, textures already uploaded and looked at; the
 // compositor runs on one thread; diffs per channel, 0..255, between the two pictures).
 // Target: every picture within the renderers' bounds, mean diff at most 0.5 and max diff at
 // most 8. The times have none: llvmpipe is no GPU, they only show a change from run to run.
@@ -37,6 +38,7 @@ constexpr int kWindowScale = 2;
 
 struct Figure {
     double gpuMs = 0, softwareMs = 0, meanDiff = 0;
+    double fill = 0; // pixels the GPU rasterised, in target areas
     int maxDiff = 0;
 };
 
@@ -66,6 +68,7 @@ Figure replay(GpuRenderer& gpu, const DrawList& list, const Texture* initial, in
     };
     Ptr<Texture> soft = startingPixels(initial, w, h), hard = startingPixels(initial, w, h);
     std::vector<double> a, b;
+    double fill = 0;
     for (int i = 0; i < kRounds; ++i) {
         // The target's own pixels are uploaded again each round (as a frame's are not): the
         // list is run over the same starting pixels every time.
@@ -77,17 +80,19 @@ Figure replay(GpuRenderer& gpu, const DrawList& list, const Texture* initial, in
         hard = startingPixels(initial, w, h);
         gpu.drawInto(list, *hard);
         glFinish(); // the first round uploads the list's textures
+        const uint64_t pixels = gpu.stats().pixels;
         t0 = Clock::now();
         gpu.drawInto(list, *hard);
         glFinish();
         a.push_back(ms(t0));
+        fill = double(gpu.stats().pixels - pixels) / (double(w) * h);
         benchmark::DoNotOptimize(soft->data());
         AutoreleasePool::current().drain(); // the rounds' targets go as they are replaced
     }
     hard = startingPixels(initial, w, h);
     gpu.drawInto(list, *hard);
     Figure f;
-    f.gpuMs = median(a), f.softwareMs = median(b);
+    f.gpuMs = median(a), f.softwareMs = median(b), f.fill = fill;
     const uint8_t *x = soft->data(), *y = hard->data(); // y: read back from the GPU
     double sum = 0;
     for (size_t i = 0; i < soft->byteSize(); ++i) {
@@ -100,8 +105,9 @@ Figure replay(GpuRenderer& gpu, const DrawList& list, const Texture* initial, in
 }
 
 void report(benchmark::State& state, const std::string& name, int w, int h, const Figure& f) {
-    std::printf("gpu frame %s %dx%d: gpu %.2f ms, software %.2f ms, mean diff %.3f, max diff %d\n",
-                name.c_str(), w, h, f.gpuMs, f.softwareMs, f.meanDiff, f.maxDiff);
+    std::printf("gpu frame %s %dx%d: gpu %.2f ms (fill %.2f targets), software %.2f ms, mean diff "
+                "%.3f, max diff %d\n",
+                name.c_str(), w, h, f.gpuMs, f.fill, f.softwareMs, f.meanDiff, f.maxDiff);
     std::fflush(stdout);
     state.counters["gpu_ms"] = f.gpuMs;
     state.counters["software_ms"] = f.softwareMs;

@@ -17,10 +17,10 @@ namespace engine {
 namespace {
 
 // --- shaders -----------------------------------------------------------------------------------
-// One pair of shaders draws every command: per quad (instance) the expanded quad's corner and edges
-// in target pixels, the texel map relative to a pixel origin and a texel origin (small numbers, so
-// single precision keeps the compositor's coverage and weights), the covered texel region, the
-// clamp box, the colour and how to sample.
+// One pair of shaders draws every command: per quad (at each of its four vertices) the expanded
+// quad's corner and edges in target pixels, the texel map relative to a pixel origin and a texel
+// origin (small numbers, so single precision keeps the compositor's coverage and weights), the
+// covered texel region, the clamp box, the colour and how to sample.
 
 const char* const kVertexShader = R"(
 layout(location = 0) in vec4 aQuad;     // corner x, y; edge along x: dx, dy
@@ -43,7 +43,8 @@ flat out vec4 vColor;
 flat out float vKind;
 flat out vec4 vPixels;
 void main() {
-    float fx = float(gl_VertexID & 1), fy = float(gl_VertexID >> 1);
+    int corner = gl_VertexID & 3; // four vertices a quad, in strip order
+    float fx = float(corner & 1), fy = float(corner >> 1);
     vec2 p = aQuad.xy + aQuad.zw * fx + aEdgeY * fy;
     gl_Position = vec4(p * uScale - 1.0, 0.0, 1.0);
     vMapU = aMapU;
@@ -127,6 +128,78 @@ enum Kind : int { kSolid = 0, kNearest = 1, kBilinear = 2 };
 // A covered region that holds every texel position.
 constexpr float kOpen = 1e30f;
 
+// Target pixels [x0, x1) x [y0, y1).
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    long long area() const { return empty() ? 0 : (long long)(x1 - x0) * (y1 - y0); }
+    bool contains(const Box& o) const {
+        return o.x0 >= x0 && o.x1 <= x1 && o.y0 >= y0 && o.y1 <= y1;
+    }
+};
+Box intersect(const Box& a, const Box& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+Box unite(const Box& a, const Box& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+// Appends the parts of `a` outside `b` (at most four) to `out`.
+void subtract(const Box& a, const Box& b, std::vector<Box>& out) {
+    const Box i = intersect(a, b);
+    if (i.empty()) {
+        out.push_back(a);
+        return;
+    }
+    if (a.y0 < i.y0) out.push_back({a.x0, a.y0, a.x1, i.y0});
+    if (i.y1 < a.y1) out.push_back({a.x0, i.y1, a.x1, a.y1});
+    if (a.x0 < i.x0) out.push_back({a.x0, i.y0, i.x0, i.y1});
+    if (i.x1 < a.x1) out.push_back({i.x1, i.y0, a.x1, i.y1});
+}
+
+// Appends `b` to boxes[first..], or grows the last one when `b` continues it up or down with
+// the same columns (a picture's bands run down the target, a render target's up).
+void pushMerged(std::vector<Box>& boxes, int first, const Box& b) {
+    if (int(boxes.size()) > first) {
+        Box& last = boxes.back();
+        if (last.x0 == b.x0 && last.x1 == b.x1 && (last.y1 == b.y0 || b.y1 == last.y0)) {
+            last.y0 = std::min(last.y0, b.y0), last.y1 = std::max(last.y1, b.y1);
+            return;
+        }
+    }
+    boxes.push_back(b);
+}
+
+// Inclusive texel rectangle [c0, c1] x [r0, r1]; c0 > c1: none.
+struct TexelBox {
+    int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+    bool empty() const { return c0 > c1 || r0 > r1; }
+    bool operator==(const TexelBox&) const = default;
+};
+
+// What hides what: occluders smaller than this many pixels are not worth testing against,
+// and a quad is cut into at most this many pieces.
+constexpr long long kMinOccluderArea = 2048;
+constexpr size_t kMaxPieces = 256;
+constexpr size_t kMaxOccluders = 128;
+// A quad joins a batch of its texture up to this many batches back, when it overlaps none
+// of those after it.
+constexpr int kMergeLookback = 16;
+// A source is looked at in this many bands of rows (bands of at least kMinBandRows rows), each
+// with its own non-clear columns and opaque columns; sources smaller than kMinBandedTexels
+// texels are one band with no opaque columns.
+constexpr int kBands = 24;
+constexpr int kMinBandRows = 8;
+constexpr long long kMinBandedTexels = 4096;
+
+// Rows [r0, r1] of a source: its texels outside columns [c0, c1] are clear, and those of
+// columns [o0, o1] opaque (o0 > o1: none), counting the rows next to the band (a pixel of the
+// band samples them too).
+struct Band {
+    int r0, r1, c0, c1, o0, o1;
+};
+
 GLenum glFactor(BlendFactor f) {
     switch (f) {
     case BlendFactor::Zero:
@@ -196,6 +269,39 @@ void span1D(double a, double b, double lo, double hi, int clipLo, int clipHi, in
     p0 = s, p1 = std::max(s, t);
 }
 
+// The texels of `src` that are not fully clear, bounded (empty: all are clear).
+TexelBox clearBounds(const std::vector<Texture::RowSpan>& spans, const TexelBox& src) {
+    TexelBox b{src.c1 + 1, src.c0 - 1, src.r1 + 1, src.r0 - 1};
+    for (int r = src.r0; r <= src.r1; ++r) {
+        const Texture::RowSpan& s = spans[size_t(r)];
+        const int first = std::max(s.first, src.c0), last = std::min(s.last, src.c1);
+        if (first > last) continue;
+        b.c0 = std::min(b.c0, first), b.c1 = std::max(b.c1, last);
+        b.r0 = std::min(b.r0, r), b.r1 = std::max(b.r1, r);
+    }
+    return b.empty() ? TexelBox{} : b;
+}
+
+// The bands of `src` that are not all clear (Band), in order.
+void bandsOf(const std::vector<Texture::RowSpan>& spans, const TexelBox& src,
+             std::vector<Band>& out) {
+    out.clear();
+    const int rows = src.r1 - src.r0 + 1;
+    const bool banded = (long long)(src.c1 - src.c0 + 1) * rows >= kMinBandedTexels;
+    const int step = banded ? std::max(kMinBandRows, (rows + kBands - 1) / kBands) : rows;
+    for (int r0 = src.r0; r0 <= src.r1; r0 += step) {
+        Band b{r0, std::min(src.r1, r0 + step - 1), src.c1 + 1, src.c0 - 1, src.c0, src.c1};
+        for (int r = std::max(src.r0, r0 - 1); r <= std::min(src.r1, b.r1 + 1); ++r) {
+            const Texture::RowSpan& s = spans[size_t(r)];
+            b.c0 = std::min(b.c0, std::max(s.first, src.c0));
+            b.c1 = std::max(b.c1, std::min(s.last, src.c1));
+            b.o0 = std::max(b.o0, s.opaqueFirst), b.o1 = std::min(b.o1, s.opaqueLast);
+        }
+        if (!banded) b.o0 = 1, b.o1 = 0;
+        if (b.c0 <= b.c1) out.push_back(b);
+    }
+}
+
 GLuint compile(GLenum type, const std::string& source, std::string& error) {
     GLuint s = glCreateShader(type);
     const char* text = source.c_str();
@@ -252,6 +358,26 @@ struct GpuRenderer::State final : Texture::PixelSource {
         int width = 0, height = 0;
         uint64_t generation = ~uint64_t(0); // of the engine texture's pixels it holds
         Texture* held = nullptr;            // the engine texture, while the GPU's pixels are newer
+        Box drawn;                          // while held: the pixels that may not be clear
+        uint64_t uploadedInList = 0;        // stats.lists when last uploaded
+        // What the pixels of the last source rectangle looked at hold, at `analysed`.
+        uint64_t analysed = ~uint64_t(0);
+        TexelBox analysedSrc;
+        std::vector<Band> bands;
+    };
+    // A quad as drawn: its instance, the pixels it may change and those it hides.
+    struct Part {
+        Instance q;
+        GLuint texture = 0;
+        BlendFunc blend;
+        bool axis = false; // rasterised as its pixel box
+        Box box;           // pixels it may change (axis-aligned: exactly those it covers)
+        // Its pieces before hiding (in `starts`; -1: the box) and the pixels it makes opaque,
+        // replacing what was under them (in `hides`).
+        int firstStart = 0, startCount = -1, firstHide = 0, hideCount = 0;
+        TexelMap map;
+        double sx = 0, sy = 0, sw = 1, sh = 1; // source rectangle, texels
+        int pieceFirst = 0, pieceCount = 0;    // its visible pieces (axis-aligned), in `pieces`
     };
     struct Op {
         enum Type { Clear, Draw } type = Draw;
@@ -259,6 +385,7 @@ struct GpuRenderer::State final : Texture::PixelSource {
         GLuint texture = 0;
         BlendFunc blend;
         int first = 0, count = 0;
+        Box bounds; // of its quads
     };
 
     bool lost = false;
@@ -271,29 +398,35 @@ struct GpuRenderer::State final : Texture::PixelSource {
         GLint scale = -1;
     };
     Program programs[2];
-    GLuint vao = 0, buffer = 0;
+    GLuint vao = 0, buffer = 0, indexBuffer = 0;
     GLint maxTextureSize = 0;
-    size_t bufferBytes = 0;
+    size_t bufferBytes = 0, indexQuads = 0;
     std::string description;
     GpuStats stats;
     std::unordered_map<uint64_t, GlTexture> textures;
     std::mutex deadLock;
     std::vector<uint64_t> dead; // ids of engine textures destroyed since the last list
-    std::vector<Instance> instances;
+    std::vector<Instance> instances, vertices, drawOrder;
+    std::vector<int> opOf; // per instance as parts make them: the batch it goes in
+    std::vector<uint32_t> indices;
     std::vector<Op> ops;
+    std::vector<Part> parts;
+    std::vector<Box> occluders, pieces, cut, next, starts, hides;
     bool oversizeLogged = false;
 
     bool makeObjects(std::string& error);
     void forgetObjects() {
         programs[0] = programs[1] = Program{};
-        vao = buffer = 0;
-        bufferBytes = 0;
+        vao = buffer = indexBuffer = 0;
+        bufferBytes = indexQuads = 0;
     }
     void freeDead();
     GlTexture* ensure(Texture& t, bool contentsNeeded);
     GlTexture* ensureTarget(Texture& t, bool contentsNeeded);
-    void run(const DrawList& list, GLuint framebuffer, int width, int height);
-    bool addQuad(const DrawCommand& c, int width, int height, Instance& out);
+    Box run(const DrawList& list, GLuint framebuffer, int width, int height, Box drawn);
+    bool addQuad(const DrawCommand& c, int width, int height, Part& out);
+    void trim(const DrawCommand& c, GlTexture& e, Part& part);
+    void hideCovered(int width, int height);
     void fetchPixels(const Texture& texture, uint8_t* rgba) override;
 };
 
@@ -346,12 +479,11 @@ bool GpuRenderer::State::makeObjects(std::string& error) {
 
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &buffer);
+    glGenBuffers(1, &indexBuffer);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    for (GLuint i = 0; i <= 9; ++i) {
-        glEnableVertexAttribArray(i);
-        glVertexAttribDivisor(i, 1);
-    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer); // held by the vertex array
+    for (GLuint i = 0; i <= 9; ++i) glEnableVertexAttribArray(i);
     glBindVertexArray(0);
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
         error = format("GL error 0x%x while setting up", e);
@@ -411,6 +543,7 @@ GpuRenderer::State::GlTexture* GpuRenderer::State::ensure(Texture& t, bool conte
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), GL_RGBA, GL_UNSIGNED_BYTE,
                         pixels);
     if (pixels) {
+        e.uploadedInList = stats.lists;
         ++stats.uploads;
         stats.uploadBytes += t.byteSize();
     }
@@ -438,8 +571,9 @@ GpuRenderer::State::GlTexture* GpuRenderer::State::ensureTarget(Texture& t, bool
 }
 
 // One quad's instance; false when it covers no pixel of the target.
-bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, Instance& q) {
-    TexelMap m;
+bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, Part& part) {
+    Instance& q = part.q;
+    TexelMap& m = part.map;
     if (!texelMapOf(c, m)) return false;
     const Rect box = c.toTarget.apply(c.quad);
     if (!(box.maxX() > -2 && box.minX() < width + 2 && box.maxY() > -2 && box.minY() < height + 2))
@@ -452,6 +586,11 @@ bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, In
     }
     const bool axis = std::fabs(m.b) < 1e-9 && std::fabs(m.c) < 1e-9;
     if (axis) m.b = m.c = 0;
+    part.axis = axis;
+    part.sx = sx, part.sy = sy, part.sw = sw, part.sh = sh;
+    part.box = intersect({int(std::floor(box.minX())), int(std::floor(box.minY())),
+                          int(std::ceil(box.maxX())), int(std::ceil(box.maxY()))},
+                         {0, 0, width, height});
 
     // The quad grown by a pixel and a half of the target on every side: the rasteriser covers
     // at least every pixel whose centre is inside; the shader settles which are.
@@ -486,6 +625,7 @@ bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, In
         span1D(m.a, m.tx, sx, sx + sw, 0, width, x0, x1);
         span1D(m.d, m.ty, sy, sy + sh, 0, height, y0, y1);
         if (x0 >= x1 || y0 >= y1) return false;
+        part.box = {x0, y0, x1, y1};
         q.pixels[0] = float(x0), q.pixels[1] = float(x1);
         q.pixels[2] = float(y0), q.pixels[3] = float(y1);
         q.cover[0] = q.cover[2] = -kOpen, q.cover[1] = q.cover[3] = kOpen;
@@ -511,45 +651,246 @@ bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, In
     return true;
 }
 
-void GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width, int height) {
+// Narrows an axis-aligned textured quad to the pixels whose samples can be other than clear, and
+// finds the pixels it makes opaque, from what its texture's rows hold (Texture::rowSpans, or for
+// a target this renderer drew, where it drew). Textures uploaded during this list are looked at
+// from the next one on (a texture rewritten every frame is never scanned).
+void GpuRenderer::State::trim(const DrawCommand& c, GlTexture& e, Part& part) {
+    const Texture& t = *c.texture;
+    const TexelBox src{int(part.q.clampBox[0]), int(part.q.clampBox[1]), int(part.q.clampBox[2]),
+                       int(part.q.clampBox[3])};
+    Band held;
+    const Band* bands = nullptr;
+    size_t count = 0;
+    if (e.held) {
+        // One band: the rows drawn and the one either side of them.
+        const Box d = e.drawn;
+        held = {std::max(src.r0, d.y0 - 1),
+                std::min(src.r1, d.y1),
+                std::max(src.c0, d.x0),
+                std::min(src.c1, d.x1 - 1),
+                1,
+                0};
+        bands = &held;
+        count = d.empty() || held.r0 > held.r1 || held.c0 > held.c1 ? 0 : 1;
+    } else {
+        if (t.pixelSource() || e.uploadedInList == stats.lists) return;
+        if (e.analysed != t.generation() || !(e.analysedSrc == src)) {
+            bandsOf(t.rowSpans(), src, e.bands);
+            e.analysed = t.generation(), e.analysedSrc = src;
+        }
+        bands = e.bands.data();
+        count = e.bands.size();
+    }
+    const TexelMap& m = part.map;
+    const Box box = part.box;
+    auto pixels = [&](double u0, double u1, double v0, double v1) {
+        Box b;
+        span1D(m.a, m.tx, std::max(u0, part.sx), std::min(u1, part.sx + part.sw), box.x0, box.x1,
+               b.x0, b.x1);
+        span1D(m.d, m.ty, std::max(v0, part.sy), std::min(v1, part.sy + part.sh), box.y0, box.y1,
+               b.y0, b.y1);
+        return b;
+    };
+    const bool keeps = clearKeepsDestination(c.blend);
+    const bool hides = c.blend == kBlendNormal && c.color.a == 255;
+    if (!keeps && !hides) return;
+    // Each band's pixels are those whose centres map into its rows, so the pieces do not
+    // overlap; a pixel samples texels at most a texel and a half from its centre.
+    const int firstStart = int(starts.size()), firstHide = int(this->hides.size());
+    Box all;
+    for (size_t k = 0; k < count; ++k) {
+        const Band& b = bands[k];
+        const Box piece = keeps ? pixels(b.c0 - 1, b.c1 + 2, b.r0, b.r1 + 1)
+                                : pixels(-kOpen, kOpen, b.r0, b.r1 + 1);
+        if (piece.empty()) continue;
+        pushMerged(starts, firstStart, piece);
+        all = unite(all, piece);
+        if (!hides || b.o0 > b.o1) continue;
+        // Nearest: the pixel's own texel; bilinear: both neighbours, but clamping keeps a
+        // sample at the source's edge inside it.
+        double u0 = b.o0, u1 = b.o1 + 1;
+        if (part.q.kind == float(kBilinear)) {
+            if (b.o0 > src.c0) u0 += 1;
+            if (b.o1 < src.c1) u1 -= 1;
+        }
+        const Box o = intersect(pixels(u0, u1, b.r0, b.r1 + 1), piece);
+        if (!o.empty()) pushMerged(this->hides, firstHide, o);
+    }
+    part.firstStart = firstStart, part.startCount = int(starts.size()) - firstStart;
+    // Small occluders cost more to cut around than they save.
+    this->hides.erase(std::remove_if(this->hides.begin() + firstHide, this->hides.end(),
+                                     [](const Box& o) { return o.area() < kMinOccluderArea; }),
+                      this->hides.end());
+    part.firstHide = firstHide, part.hideCount = int(this->hides.size()) - firstHide;
+    part.box = all;
+}
+
+// From the last part to the first: each axis-aligned part is cut into the pieces that no later
+// occluder hides; other parts are dropped when one occluder hides all of them.
+void GpuRenderer::State::hideCovered(int width, int height) {
+    (void)width, (void)height;
+    occluders.clear();
+    pieces.clear();
+    for (size_t k = parts.size(); k-- > 0;) {
+        Part& p = parts[k];
+        p.pieceFirst = int(pieces.size());
+        p.pieceCount = 0;
+        if (p.box.empty()) continue;
+        bool hidden = false;
+        if (p.axis) {
+            if (p.startCount < 0)
+                cut.assign(1, p.box);
+            else
+                cut.assign(starts.begin() + p.firstStart,
+                           starts.begin() + p.firstStart + p.startCount);
+            for (const Box& o : occluders) {
+                if (intersect(o, p.box).empty()) continue;
+                next.clear();
+                for (const Box& b : cut) subtract(b, o, next);
+                if (next.size() > kMaxPieces) continue; // too many pieces: not cut by this one
+                cut.swap(next);
+                if (cut.empty()) break;
+            }
+            pieces.insert(pieces.end(), cut.begin(), cut.end());
+            p.pieceCount = int(cut.size());
+            hidden = cut.empty();
+        } else {
+            for (const Box& o : occluders)
+                if (o.contains(p.box)) hidden = true;
+            if (!hidden) {
+                pieces.push_back(p.box);
+                p.pieceCount = 1;
+            }
+        }
+        if (hidden) continue;
+        for (int i = 0; i < p.hideCount; ++i) {
+            const Box& o = hides[size_t(p.firstHide + i)];
+            if (occluders.size() < kMaxOccluders) {
+                occluders.push_back(o);
+                continue;
+            }
+            // Full: the largest are kept (a background hides more than a row of buttons).
+            auto smallest =
+                std::min_element(occluders.begin(), occluders.end(),
+                                 [](const Box& a, const Box& b) { return a.area() < b.area(); });
+            if (smallest->area() < o.area()) *smallest = o;
+        }
+    }
+}
+
+// Runs the list; `drawn` bounds the pixels that may not be clear before it, the result those
+// after it.
+Box GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width, int height,
+                            Box drawn) {
     ++stats.lists;
     instances.clear();
+    opOf.clear();
     ops.clear();
-    for (const DrawCommand& c : list.commands) {
+    parts.clear();
+    starts.clear();
+    hides.clear();
+    const Box whole{0, 0, width, height};
+    // A clear replaces every pixel: nothing before the last one shows.
+    size_t start = 0;
+    for (size_t i = list.commands.size(); i-- > 0;)
+        if (list.commands[i].kind == DrawCommand::Kind::Clear) {
+            start = i;
+            break;
+        }
+    std::vector<Op> clears; // each before the part of its index (`first`)
+    for (size_t i = start; i < list.commands.size(); ++i) {
+        const DrawCommand& c = list.commands[i];
         if (c.kind == DrawCommand::Kind::Clear) {
             Op op;
             op.type = Op::Clear;
             op.color = c.color;
-            ops.push_back(op);
+            op.first = int(parts.size());
+            clears.push_back(op);
+            drawn = c.color == Premul{0, 0, 0, 0} ? Box{} : whole;
             continue;
         }
         if (c.texture && c.texture->empty()) continue;
         if (clearKeepsDestination(c.blend) && c.color == Premul{0, 0, 0, 0}) continue;
-        Instance q;
-        if (!addQuad(c, width, height, q)) continue;
-        GLuint name = 0;
+        Part part;
+        if (!addQuad(c, width, height, part)) continue;
         if (c.texture) {
             GlTexture* e = ensure(*c.texture, true);
             if (!e) continue;
-            name = e->texture;
+            part.texture = e->texture;
+            if (part.axis) trim(c, *e, part);
+        } else if (part.axis && c.blend == kBlendNormal && c.color.a == 255 &&
+                   part.box.area() >= kMinOccluderArea) {
+            part.firstHide = int(hides.size()), part.hideCount = 1;
+            hides.push_back(part.box);
         }
-        Op* last = ops.empty() ? nullptr : &ops.back();
-        // Solid quads need no texture: they join whatever batch has their blend.
-        bool joins = last && last->type == Op::Draw && last->blend == c.blend &&
-                     (name == 0 || last->texture == 0 || last->texture == name);
-        if (joins) {
-            if (name) last->texture = name;
-            ++last->count;
-        } else {
+        if (part.box.empty()) continue;
+        part.blend = c.blend;
+        drawn = unite(drawn, part.box);
+        parts.push_back(part);
+    }
+    hideCovered(width, height);
+
+    size_t nextClear = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        while (nextClear < clears.size() && clears[nextClear].first <= int(k))
+            ops.push_back(clears[nextClear++]);
+        const Part& p = parts[k];
+        if (p.pieceCount == 0) continue;
+        // The latest batch it may join: one with its blend and texture (solid quads need none),
+        // with nothing it overlaps drawn after it (pixels apart do not depend on their order).
+        const GLuint name = p.texture;
+        int into = -1;
+        for (int o = int(ops.size()) - 1, seen = 0; o >= 0 && seen < kMergeLookback; --o, ++seen) {
+            const Op& op = ops[size_t(o)];
+            if (op.type == Op::Clear) break;
+            if (op.blend == p.blend && (name == 0 || op.texture == 0 || op.texture == name)) {
+                into = o;
+                break;
+            }
+            if (!intersect(op.bounds, p.box).empty()) break;
+        }
+        if (into < 0) {
             Op op;
             op.texture = name;
-            op.blend = c.blend;
-            op.first = int(instances.size());
-            op.count = 1;
+            op.blend = p.blend;
             ops.push_back(op);
+            into = int(ops.size()) - 1;
         }
-        instances.push_back(q);
+        Op* last = &ops[size_t(into)];
+        if (name) last->texture = name;
+        last->bounds = unite(last->bounds, p.box);
+        for (int i = 0; i < p.pieceCount; ++i) {
+            Instance q = p.q;
+            if (p.axis) {
+                // Rasterised over exactly its pixels: corners on pixel corners.
+                const Box& b = pieces[size_t(p.pieceFirst + i)];
+                q.quad[0] = float(b.x0), q.quad[1] = float(b.y0);
+                q.quad[2] = float(b.x1 - b.x0), q.quad[3] = 0;
+                q.edgeY[0] = 0, q.edgeY[1] = float(b.y1 - b.y0);
+                q.pixels[0] = float(b.x0), q.pixels[1] = float(b.x1);
+                q.pixels[2] = float(b.y0), q.pixels[3] = float(b.y1);
+                stats.pixels += uint64_t(b.area());
+            } else {
+                stats.pixels += uint64_t(
+                    std::fabs(double(q.quad[2]) * q.edgeY[1] - double(q.quad[3]) * q.edgeY[0]));
+            }
+            instances.push_back(q);
+            opOf.push_back(into);
+            ++last->count;
+        }
     }
+    while (nextClear < clears.size()) ops.push_back(clears[nextClear++]);
+    // Each batch's quads together, in the order they came.
+    int first = 0;
+    for (Op& op : ops) op.first = first, first += op.count;
+    drawOrder.resize(instances.size());
+    for (Op& op : ops) op.count = 0;
+    for (size_t i = 0; i < instances.size(); ++i) {
+        Op& op = ops[size_t(opOf[i])];
+        drawOrder[size_t(op.first + op.count++)] = instances[i];
+    }
+    instances.swap(drawOrder);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
@@ -564,15 +905,44 @@ void GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width
     glUniform2f(program.scale, 2.0f / float(width), 2.0f / float(height));
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    const size_t bytes = instances.size() * sizeof(Instance);
+    // Plain indexed triangles, each quad's data at its four vertices: a software GPU may set up
+    // every instance of an instanced draw as a draw of its own.
+    vertices.clear();
+    for (const Instance& q : instances) vertices.insert(vertices.end(), 4, q);
+    const size_t bytes = vertices.size() * sizeof(Instance);
     if (bytes > bufferBytes) {
         bufferBytes = std::max(bytes, bufferBytes * 2);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bufferBytes), nullptr, GL_STREAM_DRAW);
     }
-    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances.data());
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), vertices.data());
+    if (instances.size() > indexQuads) {
+        // Indices of every quad of the buffer: a batch draws its range, the vertex arrays stay
+        // where they are (changing them costs some drivers as much as a draw).
+        indexQuads = std::max(instances.size(), indexQuads * 2);
+        indices.clear();
+        for (uint32_t k = 0; k < indexQuads; ++k)
+            for (uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(4 * k + i);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+    }
+    const GLsizei stride = sizeof(Instance);
+    auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, quad)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, edgeY)));
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, mapU)));
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, mapV)));
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, origin)));
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, cover)));
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, clampBox)));
+    glVertexAttribPointer(7, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(Instance, color)));
+    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, kind)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, pixels)));
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
+    GLuint bound = ~0u;
+    BlendFunc blend{};
+    bool blendSet = false;
     for (const Op& op : ops) {
         if (op.type == Op::Clear) {
             const Premul& k = op.color;
@@ -580,29 +950,19 @@ void GpuRenderer::State::run(const DrawList& list, GLuint framebuffer, int width
             glClear(GL_COLOR_BUFFER_BIT);
             continue;
         }
-        const GLsizei stride = sizeof(Instance);
-        auto at = [&](size_t offset) {
-            return reinterpret_cast<const void*>(size_t(op.first) * sizeof(Instance) + offset);
-        };
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, quad)));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, edgeY)));
-        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, mapU)));
-        glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, mapV)));
-        glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, origin)));
-        glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, cover)));
-        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, clampBox)));
-        glVertexAttribPointer(7, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride,
-                              at(offsetof(Instance, color)));
-        glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, kind)));
-        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, pixels)));
-        glBindTexture(GL_TEXTURE_2D, op.texture);
-        const GLenum s = glFactor(op.blend.src), d = glFactor(op.blend.dst);
-        glBlendFuncSeparate(s, d, s, d);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, op.count);
+        if (op.texture != bound) glBindTexture(GL_TEXTURE_2D, bound = op.texture);
+        if (!blendSet || !(op.blend == blend)) {
+            const GLenum s = glFactor(op.blend.src), d = glFactor(op.blend.dst);
+            glBlendFuncSeparate(s, d, s, d);
+            blend = op.blend, blendSet = true;
+        }
+        glDrawElements(GL_TRIANGLES, GLsizei(op.count) * 6, GL_UNSIGNED_INT,
+                       at(size_t(op.first) * 6 * sizeof(uint32_t)));
         ++stats.draws;
         stats.quads += uint64_t(op.count);
     }
     glBindVertexArray(0);
+    return drawn;
 }
 
 void GpuRenderer::State::fetchPixels(const Texture& texture, uint8_t* rgba) {
@@ -653,6 +1013,7 @@ GpuRenderer::~GpuRenderer() {
     }
     if (!s_->lost) {
         if (s_->buffer) glDeleteBuffers(1, &s_->buffer);
+        if (s_->indexBuffer) glDeleteBuffers(1, &s_->indexBuffer);
         if (s_->vao) glDeleteVertexArrays(1, &s_->vao);
         for (const State::Program& p : s_->programs)
             if (p.name) glDeleteProgram(p.name);
@@ -663,7 +1024,7 @@ void GpuRenderer::drawFrame(const DrawList& list, int width, int height, unsigne
     if (s_->lost || width <= 0 || height <= 0) return;
     s_->freeDead();
     ++s_->stats.frames;
-    s_->run(list, framebuffer, width, height);
+    s_->run(list, framebuffer, width, height, {0, 0, width, height});
 }
 
 bool GpuRenderer::drawInto(const DrawList& list, Texture& target) {
@@ -672,9 +1033,21 @@ bool GpuRenderer::drawInto(const DrawList& list, Texture& target) {
     // A list that starts by clearing replaces every pixel: memory's need not be uploaded.
     const bool clears =
         !list.commands.empty() && list.commands.front().kind == DrawCommand::Kind::Clear;
+    const bool wasHeld = s_->textures.count(target.id()) && s_->textures[target.id()].held;
     State::GlTexture* e = s_->ensureTarget(target, !clears);
     if (!e) return false;
-    s_->run(list, e->framebuffer, target.width(), target.height());
+    // Where the target may hold other than clear pixels: what this renderer drew there, or,
+    // when memory's pixels were the newest, their rows' bounds.
+    Box drawn{0, 0, target.width(), target.height()};
+    if (wasHeld && e->held) {
+        drawn = e->drawn;
+    } else if (!clears) {
+        const TexelBox b =
+            clearBounds(target.rowSpans(), {0, target.width() - 1, 0, target.height() - 1});
+        drawn = b.empty() ? Box{} : Box{b.c0, b.r0, b.c1 + 1, b.r1 + 1};
+    }
+    e->drawn = s_->run(list, e->framebuffer, target.width(), target.height(), drawn);
+    e->analysed = ~uint64_t(0);
     e->held = &target;
     e->generation = target.generation();
     target.setPixelSource(s_.get());

@@ -7,7 +7,8 @@
 // every pixel centre falls on a texel centre, else bilinear with weights rounded to 1/128,
 // clamped to the source rectangle, the weighted sum truncated), then modulate by the command's
 // colour in the shader; the blend pair becomes glBlendFuncSeparate on premultiplied colours.
-// Quads with the same texture and blend go out in one instanced draw.
+// Quads with the same texture and blend go out in one draw; what later opaque layers hide and
+// what samples only clear texels is not drawn at all.
 //
 // Textures: each engine Texture gets one GL texture, uploaded on first use and again only when
 // its generation changed (Texture::generation); GL textures of destroyed engine textures are
@@ -39,7 +40,8 @@ struct GpuStats {
     uint64_t frames = 0;       // drawFrame calls
     uint64_t lists = 0;        // lists run (frames and render targets)
     uint64_t draws = 0;        // draw calls (one per batch of quads)
-    uint64_t quads = 0;        // quads drawn
+    uint64_t quads = 0;        // quads drawn (pieces of quads: hidden parts are cut away)
+    uint64_t pixels = 0;       // pixels the quads are rasterised over, overdraw counted
     uint64_t uploads = 0;      // texture uploads
     uint64_t uploadBytes = 0;  // bytes uploaded
     uint64_t readbacks = 0;    // render targets or framebuffers read back into memory

@@ -87,8 +87,10 @@ protected:
             t->setNeverOpaque();
             return Ptr<Texture>(t);
         };
-        Ptr<Texture> soft = start(), hard = start();
+        Ptr<Texture> soft = start(), hard = start(), first = start();
         executeDrawList(list, *soft);
+        // As in every frame after the first: the textures already uploaded and looked at.
+        gpu->drawInto(list, *first);
         gpu->drawInto(list, *hard);
         return compare(soft->data(), hard->data(), soft->byteSize());
     }
@@ -114,11 +116,29 @@ Texture* testPicture(int w, int h, uint32_t seed) {
 
 constexpr int kW = 96, kH = 72;
 
+// testPicture with a fully opaque block in the middle, or (clearBorder) clear but for a block.
+Texture* shapedPicture(int w, int h, uint32_t seed, bool clearBorder) {
+    Ptr<Texture> base = testPicture(w, h, seed);
+    std::vector<uint8_t> px(base->data(), base->data() + base->byteSize());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[(size_t(y) * w + x) * 4];
+            const bool inner = x >= w / 5 && x < w * 4 / 5 && y >= h / 6 && y < h * 3 / 4;
+            if (clearBorder) {
+                if (x < w / 3 || x > w / 2 || y < h / 4 || y > h / 2) p[0] = p[1] = p[2] = p[3] = 0;
+            } else if (inner) {
+                p[3] = 255; // colour at most alpha stays premultiplied
+            }
+        }
+    return Texture::createWithPixels(w, h, std::move(px));
+}
+
 TEST_F(Gpu, SingleCommandsAgreeWithTheCompositor) {
     Ptr<Texture> pic = testPicture(37, 29, 1), opaque = testPicture(16, 12, 2);
     std::vector<uint8_t> full(opaque->data(), opaque->data() + opaque->byteSize());
     for (size_t i = 3; i < full.size(); i += 4) full[i] = 255;
     opaque = Texture::createWithPixels(16, 12, full); // colour at most alpha stays premultiplied
+    Ptr<Texture> block = shapedPicture(90, 70, 4, false), sparse = shapedPicture(90, 70, 5, true);
     const Rect all(0, 0, 37, 29), quad(0, 0, 37, 29);
     auto at = [](float x, float y) { return Affine::translation(x, y); };
     struct Case {
@@ -222,6 +242,37 @@ TEST_F(Gpu, SingleCommandsAgreeWithTheCompositor) {
          [&](DrawContext& c) {
              c.drawColor(Rect(0, 0, 30, 20), at(40, 5) * Affine::rotation(20),
                          Premul{0, 0, 0, 200});
+         }},
+        {"layers hiding each other",
+         [&](DrawContext& c) {
+             c.drawTexture(pic.get(), all, quad, at(-5, -4) * Affine::scale(3.0f, 2.8f), {});
+             c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 90, 70),
+                           at(-13.3f, -5.4f) * Affine::scale(1.6f, 1.4f), {});
+             c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 90, 70), at(40, -10), {});
+             c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 90, 70),
+                           at(70, 10) * Affine::scale(-1, 1), {});
+             c.drawColor(Rect(0, 0, 30, 25), at(50.5f, 30.5f), Premul{20, 40, 60, 255});
+             c.drawTexture(pic.get(), all, quad, at(30, 30), modulateColor({255, 255, 255}, 120));
+             c.drawTexture(block.get(), Rect(10, 5, 70, 60), Rect(0, 0, 70, 60),
+                           at(10, 5) * Affine::rotation(12), {});
+             c.drawColor(Rect(0, 0, 40, 40), at(25, 20), Premul{200, 100, 0, 255});
+         }},
+        {"batches joined past quads apart, not past overlapping ones",
+         [&](DrawContext& c) {
+             c.drawTexture(pic.get(), all, quad, at(2, 2), {});
+             c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 30, 30), at(60, 40), {});
+             c.drawTexture(pic.get(), all, quad, at(12, 8), {});
+             c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 40, 40), at(30, 20), {});
+             c.drawTexture(pic.get(), all, quad, at(50, 30), {});
+             c.drawColor(Rect(0, 0, 20, 20), at(10, 40), Premul{0, 60, 0, 120});
+             c.drawTexture(block.get(), Rect(0, 0, 90, 70), Rect(0, 0, 30, 30), at(0, 30), {});
+         }},
+        {"mostly clear picture",
+         [&](DrawContext& c) {
+             c.drawTexture(sparse.get(), Rect(0, 0, 90, 70), Rect(0, 0, 90, 70),
+                           at(-7.2f, 3.1f) * Affine::scale(1.3f, 0.85f), {});
+             c.drawTexture(sparse.get(), Rect(0, 0, 90, 70), Rect(0, 0, 90, 70), at(20, -10), {},
+                           kBlendEraseAlpha, true, true);
          }},
         {"clear midway",
          [&](DrawContext& c) {
