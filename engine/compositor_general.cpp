@@ -10,34 +10,6 @@ namespace engine::ENGINE_COMPOSITOR_NS {
 
 namespace {
 
-// Pixels p in [clipLo, clipHi) with lo <= a * (p + 0.5) + b < hi.
-void span1D(double a, double b, double lo, double hi, int clipLo, int clipHi, int& p0, int& p1) {
-    auto inside = [&](int p) {
-        double t = a * (p + 0.5) + b;
-        return t >= lo && t < hi;
-    };
-    if (a == 0) {
-        bool all = b >= lo && b < hi;
-        p0 = clipLo, p1 = all ? clipHi : clipLo;
-        return;
-    }
-    double e0 = (lo - b) / a - 0.5, e1 = (hi - b) / a - 0.5;
-    if (e0 > e1) std::swap(e0, e1);
-    double lim0 = std::max(e0, double(clipLo) - 2), lim1 = std::min(e1, double(clipHi) + 2);
-    if (lim0 > lim1) {
-        p0 = p1 = clipLo;
-        return;
-    }
-    int s = std::clamp(int(std::ceil(lim0)), clipLo, clipHi);
-    int t = std::clamp(int(std::floor(lim1)) + 1, clipLo, clipHi);
-    // Settle the ends with the exact test (rounding may put them one pixel off).
-    while (s > clipLo && inside(s - 1)) --s;
-    while (s < t && !inside(s)) ++s;
-    while (t < clipHi && t > s && inside(t)) ++t;
-    while (t > s && !inside(t - 1)) --t;
-    p0 = s, p1 = std::max(s, t);
-}
-
 bool near(double x, double y, double eps) {
     return std::fabs(x - y) <= eps;
 }
@@ -83,8 +55,8 @@ bool prepare(const DrawCommand& cmd, const Surface& target, Isa isa, Prepared& p
     if (axis) {
         p.m.b = p.m.c = 0;
         int a0, a1, b0, b1;
-        span1D(m.a, m.tx, p.uLo, p.uHi, p.x0, p.x1, a0, a1);
-        span1D(m.d, m.ty, p.vLo, p.vHi, p.y0, p.y1, b0, b1);
+        coveredSpan(m.a, m.tx, p.uLo, p.uHi, p.x0, p.x1, a0, a1);
+        coveredSpan(m.d, m.ty, p.vLo, p.vHi, p.y0, p.y1, b0, b1);
         p.x0 = a0, p.x1 = a1, p.y0 = b0, p.y1 = b1;
         if (p.x0 >= p.x1 || p.y0 >= p.y1) return false;
     }
@@ -208,8 +180,8 @@ RowSource rowSource(const Prepared& p, int y) {
 // for quads that are not axis-aligned.
 void rotatedSpan(const Prepared& p, double yc, int& x0, int& x1) {
     int u0, u1;
-    span1D(p.m.a, p.m.c * yc + p.m.tx, p.uLo, p.uHi, p.x0, p.x1, u0, u1);
-    span1D(p.m.b, p.m.d * yc + p.m.ty, p.vLo, p.vHi, u0, u1, x0, x1);
+    coveredSpan(p.m.a, p.m.c * yc + p.m.tx, p.uLo, p.uHi, p.x0, p.x1, u0, u1);
+    coveredSpan(p.m.b, p.m.d * yc + p.m.ty, p.vLo, p.vHi, u0, u1, x0, x1);
 }
 
 namespace {

@@ -28,7 +28,10 @@
 #include "engine/ref.h"
 #include "engine/texture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -103,6 +106,38 @@ struct TexelMap {
 };
 // False when the command's transform cannot be inverted (it covers no pixel).
 bool texelMapOf(const DrawCommand& cmd, TexelMap& out);
+
+// Coverage along one axis: the pixels p in [clipLo, clipHi) whose centre maps inside [lo, hi),
+// lo <= a * (p + 0.5) + b < hi, settled in double precision. Every renderer takes its pixels from
+// here, so an edge on a pixel centre (an odd size centred on a whole number) falls on the same
+// side in all of them. Inline: the compositor calls it once a row.
+inline void coveredSpan(double a, double b, double lo, double hi, int clipLo, int clipHi, int& p0,
+                        int& p1) {
+    auto inside = [&](int p) {
+        double t = a * (p + 0.5) + b;
+        return t >= lo && t < hi;
+    };
+    if (a == 0) {
+        bool all = b >= lo && b < hi;
+        p0 = clipLo, p1 = all ? clipHi : clipLo;
+        return;
+    }
+    double e0 = (lo - b) / a - 0.5, e1 = (hi - b) / a - 0.5;
+    if (e0 > e1) std::swap(e0, e1);
+    double lim0 = std::max(e0, double(clipLo) - 2), lim1 = std::min(e1, double(clipHi) + 2);
+    if (lim0 > lim1) {
+        p0 = p1 = clipLo;
+        return;
+    }
+    int s = std::clamp(int(std::ceil(lim0)), clipLo, clipHi);
+    int t = std::clamp(int(std::floor(lim1)) + 1, clipLo, clipHi);
+    // Settle the ends with the exact test (rounding may put them one pixel off).
+    while (s > clipLo && inside(s - 1)) --s;
+    while (s < t && !inside(s)) ++s;
+    while (t < clipHi && t > s && inside(t)) ++t;
+    while (t > s && !inside(t - 1)) --t;
+    p0 = s, p1 = std::max(s, t);
+}
 
 // An ordered list of commands; plain data, copyable, replayable.
 struct DrawList {

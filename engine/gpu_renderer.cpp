@@ -240,35 +240,6 @@ bool nearInteger(double x) {
     return near(x, std::nearbyint(x), 1.0 / 512);
 }
 
-// Pixels p in [clipLo, clipHi) with lo <= a * (p + 0.5) + b < hi, settled in double precision
-// exactly as the compositor settles them: a quad edge on a pixel centre (an odd size centred on a
-// whole number) covers that pixel on the same side in both.
-void span1D(double a, double b, double lo, double hi, int clipLo, int clipHi, int& p0, int& p1) {
-    auto inside = [&](int p) {
-        double t = a * (p + 0.5) + b;
-        return t >= lo && t < hi;
-    };
-    if (a == 0) {
-        bool all = b >= lo && b < hi;
-        p0 = clipLo, p1 = all ? clipHi : clipLo;
-        return;
-    }
-    double e0 = (lo - b) / a - 0.5, e1 = (hi - b) / a - 0.5;
-    if (e0 > e1) std::swap(e0, e1);
-    double lim0 = std::max(e0, double(clipLo) - 2), lim1 = std::min(e1, double(clipHi) + 2);
-    if (lim0 > lim1) {
-        p0 = p1 = clipLo;
-        return;
-    }
-    int s = std::clamp(int(std::ceil(lim0)), clipLo, clipHi);
-    int t = std::clamp(int(std::floor(lim1)) + 1, clipLo, clipHi);
-    while (s > clipLo && inside(s - 1)) --s;
-    while (s < t && !inside(s)) ++s;
-    while (t < clipHi && t > s && inside(t)) ++t;
-    while (t > s && !inside(t - 1)) --t;
-    p0 = s, p1 = std::max(s, t);
-}
-
 // The texels of `src` that are not fully clear, bounded (empty: all are clear).
 TexelBox clearBounds(const std::vector<Texture::RowSpan>& spans, const TexelBox& src) {
     TexelBox b{src.c1 + 1, src.c0 - 1, src.r1 + 1, src.r0 - 1};
@@ -622,8 +593,8 @@ bool GpuRenderer::State::addQuad(const DrawCommand& c, int width, int height, Pa
     q.pixels[0] = 0, q.pixels[1] = float(width), q.pixels[2] = 0, q.pixels[3] = float(height);
     if (axis) {
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        span1D(m.a, m.tx, sx, sx + sw, 0, width, x0, x1);
-        span1D(m.d, m.ty, sy, sy + sh, 0, height, y0, y1);
+        coveredSpan(m.a, m.tx, sx, sx + sw, 0, width, x0, x1);
+        coveredSpan(m.d, m.ty, sy, sy + sh, 0, height, y0, y1);
         if (x0 >= x1 || y0 >= y1) return false;
         part.box = {x0, y0, x1, y1};
         q.pixels[0] = float(x0), q.pixels[1] = float(x1);
@@ -686,10 +657,10 @@ void GpuRenderer::State::trim(const DrawCommand& c, GlTexture& e, Part& part) {
     const Box box = part.box;
     auto pixels = [&](double u0, double u1, double v0, double v1) {
         Box b;
-        span1D(m.a, m.tx, std::max(u0, part.sx), std::min(u1, part.sx + part.sw), box.x0, box.x1,
-               b.x0, b.x1);
-        span1D(m.d, m.ty, std::max(v0, part.sy), std::min(v1, part.sy + part.sh), box.y0, box.y1,
-               b.y0, b.y1);
+        coveredSpan(m.a, m.tx, std::max(u0, part.sx), std::min(u1, part.sx + part.sw), box.x0,
+                    box.x1, b.x0, b.x1);
+        coveredSpan(m.d, m.ty, std::max(v0, part.sy), std::min(v1, part.sy + part.sh), box.y0,
+                    box.y1, b.y0, b.y1);
         return b;
     };
     const bool keeps = clearKeepsDestination(c.blend);
