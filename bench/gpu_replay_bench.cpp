@@ -10,6 +10,7 @@
 // compositor runs on one thread; diffs per channel, 0..255, between the two pictures).
 // Target: every picture within the renderers' bounds, mean diff at most 0.5 and max diff at
 // most 8. The times have none: llvmpipe is no GPU, they only show a change from run to run.
+#include "bench/captured_frames.h"
 #include "engine/compositor.h"
 #include "engine/draw_capture.h"
 #include "engine/gpu_offscreen.h"
@@ -31,8 +32,6 @@ using namespace engine;
 
 namespace {
 
-const char* const kFrames[] = {"spa_lather", "spa_finale", "decoration", "decoration_settled",
-                               "zoom_stickers"};
 constexpr int kRounds = 10;
 constexpr int kWindowScale = 2;
 
@@ -41,17 +40,6 @@ struct Figure {
     double fill = 0; // pixels the GPU rasterised, in target areas
     int maxDiff = 0;
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-DrawList scaled(const DrawList& list, float scale) {
-    DrawList out = list;
-    for (DrawCommand& c : out.commands) c.toTarget = Affine::scale(scale, scale) * c.toTarget;
-    return out;
-}
 
 Ptr<Texture> startingPixels(const Texture* initial, int w, int h) {
     Texture* t = initial ? Texture::createWithPixels(
@@ -92,7 +80,7 @@ Figure replay(GpuRenderer& gpu, const DrawList& list, const Texture* initial, in
     hard = startingPixels(initial, w, h);
     gpu.drawInto(list, *hard);
     Figure f;
-    f.gpuMs = median(a), f.softwareMs = median(b), f.fill = fill;
+    f.gpuMs = bench::median(a), f.softwareMs = bench::median(b), f.fill = fill;
     const uint8_t *x = soft->data(), *y = hard->data(); // y: read back from the GPU
     double sum = 0;
     for (size_t i = 0; i < soft->byteSize(); ++i) {
@@ -144,7 +132,7 @@ void BM_GpuReplayFrame(benchmark::State& state, const std::string& folder,
                 for (int scale : {1, kWindowScale}) {
                     int w = l.width * scale, h = l.height * scale;
                     report(state, name, w, h,
-                           replay(*gl().gpu, scaled(l.list, float(scale)), nullptr, w, h));
+                           replay(*gl().gpu, bench::scaled(l.list, float(scale)), nullptr, w, h));
                 }
             } else {
                 report(state, name + "." + l.name, l.width, l.height,
@@ -152,14 +140,13 @@ void BM_GpuReplayFrame(benchmark::State& state, const std::string& folder,
             }
         }
     }
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    std::printf("gpu frame %s: peak memory %ld MB\n", name.c_str(), u.ru_maxrss / 1024);
+    std::printf("gpu frame %s: peak memory %ld MB\n", name.c_str(),
+                bench::peakResidentKiB() / 1024);
 }
 
 [[maybe_unused]] const bool registered = [] {
     const std::filesystem::path root = NAILSPA_FRAMES_DIR;
-    for (const char* name : kFrames) {
+    for (const char* name : bench::kCapturedFrames) {
         std::string folder = (root / name).string();
         if (!std::filesystem::exists(root / name / "lists.txt")) continue; // replay_bench says so
         benchmark::RegisterBenchmark((std::string("GpuReplayFrame/") + name).c_str(),

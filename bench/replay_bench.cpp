@@ -8,6 +8,7 @@
 // (times are medians; diffs are per channel, 0..255, between the two pictures; the sources are
 // those pixman_replay.h makes for its fast paths; the peak is the process's so far).
 // Targets: a ratio of at most 0.5 at the design size and 0.6 at twice it, on every frame.
+#include "bench/captured_frames.h"
 #include "bench/pixman_replay.h"
 #include "engine/compositor.h"
 #include "engine/draw_capture.h"
@@ -28,9 +29,6 @@ using namespace engine;
 
 namespace {
 
-// The captures the bench_frames target makes (bench/CMakeLists.txt names the same).
-const char* const kFrames[] = {"spa_lather", "spa_finale", "decoration", "decoration_settled",
-                               "zoom_stickers"};
 constexpr int kRounds = 40;
 constexpr int kWindowScale = 2;
 
@@ -41,24 +39,6 @@ struct Figure {
     size_t copyBytes = 0;
     long peakKiB = 0;
 };
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss; // KiB on Linux
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// The same list drawn into a window `scale` times the design size.
-DrawList scaled(const DrawList& list, float scale) {
-    DrawList out = list;
-    for (DrawCommand& c : out.commands) c.toTarget = Affine::scale(scale, scale) * c.toTarget;
-    return out;
-}
 
 Figure replay(const DrawList& list, const Texture* initial, int w, int h) {
     using Clock = std::chrono::steady_clock;
@@ -95,7 +75,7 @@ Figure replay(const DrawList& list, const Texture* initial, int w, int h) {
             runPixman(), runOurs();
     }
     Figure f;
-    f.oursMs = median(a), f.pixmanMs = median(b);
+    f.oursMs = bench::median(a), f.pixmanMs = bench::median(b);
     double sum = 0;
     for (size_t i = 0; i < bytes; ++i) {
         int d = std::abs(int(ours[i]) - int(theirs[i]));
@@ -105,7 +85,7 @@ Figure replay(const DrawList& list, const Texture* initial, int w, int h) {
     f.meanDiff = sum / double(bytes);
     f.mirroredCopies = pixman.mirroredCopies, f.opaqueSources = pixman.opaqueSources;
     f.copyBytes = pixman.copyBytes;
-    f.peakKiB = peakResidentKiB();
+    f.peakKiB = bench::peakResidentKiB();
     if (pixman.unsupported)
         std::printf("  (%d commands pixman was not given)\n", pixman.unsupported / kRounds);
     return f;
@@ -135,7 +115,7 @@ void BM_ReplayFrame(benchmark::State& state, const std::string& folder, const st
             if (l.name == "frame") {
                 for (int scale : {1, kWindowScale}) {
                     int w = l.width * scale, h = l.height * scale;
-                    DrawList list = scaled(l.list, float(scale));
+                    DrawList list = bench::scaled(l.list, float(scale));
                     report(state, name, w, h, replay(list, nullptr, w, h));
                 }
             } else { // render targets keep their size in any window
@@ -152,7 +132,7 @@ void BM_ReplayFrame(benchmark::State& state, const std::string& folder, const st
                 "level)\n",
                 instructionsName(compositorInstructions()));
     const std::filesystem::path root = NAILSPA_FRAMES_DIR;
-    for (const char* name : kFrames) {
+    for (const char* name : bench::kCapturedFrames) {
         std::string folder = (root / name).string();
         if (!std::filesystem::exists(root / name / "lists.txt")) {
             std::printf("frame %s: not captured in %s (the bench_frames target makes it)\n", name,
